@@ -1,0 +1,73 @@
+// The command-line splitting rule and the paths derived from the module path.
+#include "app/launch_settings.h"
+
+namespace bq {
+
+TLaunchSettings LaunchSettings;
+
+namespace {
+
+bool IsSeparator(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= 32;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view raw) {
+  // A NUL ends the line, as it would a C string.
+  raw = raw.substr(0, raw.find('\0'));
+  std::vector<std::string> args;
+  std::size_t p = 0;
+  const std::size_t n = raw.size();
+  for (;;) {
+    for (;;) {
+      while (p < n && IsSeparator(raw[p])) ++p;
+      if (p + 1 < n && raw[p] == '"' && raw[p + 1] == '"') {
+        p += 2;
+      } else {
+        break;
+      }
+    }
+    if (p >= n) break;
+    std::string arg;
+    while (p < n && !IsSeparator(raw[p])) {
+      if (raw[p] == '"') {
+        ++p;
+        while (p < n && raw[p] != '"') arg += raw[p++];
+        if (p < n) ++p;  // the closing quote
+      } else {
+        arg += raw[p++];
+      }
+    }
+    // An argument of only quotes ("""" or a lone trailing ") holds nothing.
+    if (!arg.empty()) args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::vector<std::string> ArgsFromArgv(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] && (i == 0 || argv[i][0] != '\0')) args.emplace_back(argv[i]);
+  }
+  return args;
+}
+
+std::string ResultPathFor(std::string_view module_path, std::string_view separators) {
+  const std::size_t cut = module_path.find_last_of(separators);
+  const std::string_view folder =
+      cut == std::string_view::npos ? std::string_view() : module_path.substr(0, cut + 1);
+  return std::string(folder) + kResultFileName;
+}
+
+std::string ApplicationTitleFor(std::string_view module_path, std::string_view separators) {
+  const std::size_t cut = module_path.find_last_of(separators);
+  std::string_view name =
+      cut == std::string_view::npos ? module_path : module_path.substr(cut + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+}  // namespace bq

@@ -1,0 +1,103 @@
+// The null backend's peer and platform: everything is a line in the log.
+#include "backends/null/null_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bq::null {
+
+namespace {
+
+std::string Hex(std::uintptr_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+class NullFormPeer : public FormPeer {
+ public:
+  explicit NullFormPeer(NullPlatform& platform) : p_(platform) {}
+  void Show() override { p_.log.push_back("show"); }
+  void Hide() override { p_.log.push_back("hide"); }
+  void ControlChanged(TControl&) override {}
+  void Invalidate(TControl& c) override { p_.log.push_back("invalidate " + c.Name()); }
+  void SetFocus(TWinControl& c) override { p_.log.push_back("focus " + c.Name()); }
+  std::string EditText(const TEdit& edit) const override {
+    auto it = p_.edit_texts.find(&edit);
+    return it == p_.edit_texts.end() ? std::string() : it->second;
+  }
+  void SetEditText(TEdit& edit, const std::string& text) override { p_.edit_texts[&edit] = text; }
+  void ReleaseCapture() override { p_.log.push_back("release capture"); }
+  void Perform(unsigned msg, std::uintptr_t w, std::intptr_t l) override {
+    p_.log.push_back("perform " + Hex(msg) + " " + Hex(w) + " " + std::to_string(l));
+  }
+
+ private:
+  NullPlatform& p_;
+};
+
+}  // namespace
+
+void NullPlatform::FireTimers() {
+  for (TTimer* t : EnabledTimers()) t->TimerEvent();
+}
+
+std::vector<TTimer*> NullPlatform::EnabledTimers() const {
+  std::vector<TTimer*> out;
+  for (TTimer* t : timers_) {
+    if (t->Enabled()) out.push_back(t);
+  }
+  return out;
+}
+
+void NullPlatform::Type(TEdit& edit, const std::string& text) {
+  edit.SetText(edit.Text() + text);
+}
+
+std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {
+  return std::make_unique<NullFormPeer>(*this);
+}
+
+std::unique_ptr<TBitmap> NullPlatform::CreateBitmap(int width, int height) {
+  log.push_back("bitmap " + std::to_string(width) + "x" + std::to_string(height));
+  return std::make_unique<NullBitmap>(width, height);
+}
+
+void NullPlatform::TimerChanged(TTimer& timer) {
+  if (timer.Enabled()) {
+    if (std::find(timers_.begin(), timers_.end(), &timer) == timers_.end()) {
+      timers_.push_back(&timer);
+    }
+    log.push_back("timer " + timer.Name() + " on " + std::to_string(timer.Interval()));
+  } else {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), &timer), timers_.end());
+    log.push_back("timer " + timer.Name() + " off");
+  }
+}
+
+void NullPlatform::RunMessageLoop() {
+  log.push_back("loop");
+  if (on_loop) on_loop();
+}
+
+void NullPlatform::Terminate() {
+  terminated = true;
+  log.push_back("terminate");
+}
+
+void NullPlatform::ShowErrorDialog(const std::string& title, const std::string& text) {
+  log.push_back("error " + title + ": " + text);
+}
+
+std::optional<TRect> NullPlatform::GetWindowRect(WindowHandle window) {
+  auto it = windows.find(window);
+  if (window == 0 || it == windows.end()) return std::nullopt;
+  return it->second;
+}
+
+void NullPlatform::SetForegroundWindow(WindowHandle window) {
+  if (window == 0 || !windows.count(window)) return;  // no target, or gone
+  log.push_back("foreground " + Hex(window));
+}
+
+}  // namespace bq::null

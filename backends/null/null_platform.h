@@ -1,0 +1,108 @@
+// A headless backend for tests of the form's logic: it shows nothing, records
+// what the form asks of the platform as lines of a log, fires timers on demand
+// and lets a test type into edits and click buttons.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "answer/file_ops.h"
+#include "forms/forms.h"
+#include "forms/platform.h"
+
+namespace bq::null {
+
+// Counts what was drawn; every character cell is `text_height` pixels high.
+class RecordingCanvas : public TCanvas {
+ public:
+  RecordingCanvas(int width, int height) : width_(width), height_(height) {}
+  TRect ClipRect() const override { return {0, 0, width_, height_}; }
+  void FillRect(const TRect&) override { ++fills; }
+  void SetPixel(int, int, TColor) override { ++pixels; }
+  int TextHeight(std::string_view) override { return text_height; }
+  void TextOut(int, int, std::string_view text) override { texts.emplace_back(text); }
+  void LineTo(int x, int y) override {
+    ++lines;
+    PenPos = {x, y};
+  }
+  int text_height = 30;
+  int fills = 0, pixels = 0, lines = 0;
+  std::vector<std::string> texts;
+
+ private:
+  int width_, height_;
+};
+
+class NullBitmap : public TBitmap {
+ public:
+  NullBitmap(int width, int height) : canvas(width, height), width_(width), height_(height) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  TCanvas& Canvas() override { return canvas; }
+  RecordingCanvas canvas;
+
+ private:
+  int width_, height_;
+};
+
+class NullPlatform : public Platform {
+ public:
+  // `files` is where answers go (a real file system or an injected fault).
+  explicit NullPlatform(FileOps& files) : files_(files) {}
+
+  // --- what a test sets up
+  WindowHandle foreground = 0;
+  std::map<WindowHandle, TRect> windows;  // the desktop's windows and their rects
+  TRect work_area{0, 0, 1024, 768};
+  int ppi = 96;
+  std::string module_path = "/opt/brimquell/Brimquell";
+  InstanceGuard guard = InstanceGuard::Acquired;
+  std::uint32_t clock = 12345;
+
+  // --- what happened, in order: "show", "hide", "focus Edit1", "invalidate Image1",
+  // "timer Timer1 on 50", "timer Timer1 off", "foreground 0x10", "error <title>: <text>",
+  // "release capture", "perform 0x112 0xf012 0", "terminate", "loop"
+  std::vector<std::string> log;
+  bool terminated = false;
+
+  // --- acting as the user
+  void FireTimers();  // every enabled timer ticks once
+  void Type(TEdit& edit, const std::string& text);
+  void Click(TSpeedButton& button) { button.ClickEvent(); }
+  void MouseDown(TControl& control, TMouseButton button) { control.MouseDownEvent(button, 1, 1); }
+  std::vector<TTimer*> EnabledTimers() const;
+
+  // --- Platform
+  std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
+  std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
+  void TimerChanged(TTimer& timer) override;
+  void RunMessageLoop() override;
+  void Terminate() override;
+  void ShowErrorDialog(const std::string& title, const std::string& text) override;
+  int ScreenPixelsPerInch() override { return ppi; }
+  WindowHandle GetForegroundWindow() override { return foreground; }
+  std::optional<TRect> GetWindowRect(WindowHandle window) override;
+  TRect PrimaryWorkArea() override { return work_area; }
+  void SetForegroundWindow(WindowHandle window) override;
+  InstanceGuard AcquireSingleInstance(const std::string&) override { return guard; }
+  std::string ModuleFileName() override { return module_path; }
+  std::string_view PathSeparators() const override { return "/"; }
+  std::uint32_t ReadClock() override { return clock; }
+  TextEncoding SystemEncoding() const override { return TextEncoding::Ansi; }
+  std::string SystemToUi(std::string_view text) const override { return std::string(text); }
+  std::string UiToSystem(std::string_view text) const override { return std::string(text); }
+  FileOps& Files() override { return files_; }
+
+  std::map<const TEdit*, std::string> edit_texts;
+  // What the message loop does while it "runs": by default nothing.
+  std::function<void()> on_loop;
+
+ private:
+  FileOps& files_;
+  std::vector<TTimer*> timers_;
+};
+
+}  // namespace bq::null

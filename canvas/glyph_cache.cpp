@@ -1,0 +1,189 @@
+// FreeType faces per (family, style), opened lazily: fontconfig's set-up costs
+// milliseconds, and the first image waits for the window's first tick anyway.
+#include "canvas/glyph_cache.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+
+namespace bq::canvas {
+
+namespace {
+
+struct FaceKey {
+  std::string family;
+  TFontStyles style;
+  bool operator==(const FaceKey& o) const { return family == o.family && style == o.style; }
+};
+
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const {
+    return std::hash<std::string>()(k.family) * 31 + k.style;
+  }
+};
+
+struct Face {
+  FT_Face face = nullptr;
+  std::string path;
+  int size_pixels = -1;  // what FT_Set_Pixel_Sizes was last told
+  std::unordered_map<std::uint64_t, Glyph> glyphs;  // (pixels << 32) | codepoint
+  std::unordered_map<int, CellMetrics> metrics;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+// fontconfig's answer for a family and style: a file and a face index.
+bool MatchFont(const std::string& family, TFontStyles style, std::string* path, int* index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  bool ok = false;
+  if (match) {
+    FcChar8* file = nullptr;
+    int face_index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &face_index);
+      *path = reinterpret_cast<const char*>(file);
+      *index = face_index;
+      ok = true;
+    }
+    FcPatternDestroy(match);
+  }
+  return ok;
+}
+
+int RoundDiv(long long num, long long den) {
+  return static_cast<int>(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
+}
+
+}  // namespace
+
+struct GlyphCache::Impl {
+  FT_Library library = nullptr;
+  bool library_failed = false;
+  std::unordered_map<FaceKey, std::unique_ptr<Face>, FaceKeyHash> faces;
+
+  ~Impl() {
+    faces.clear();
+    if (library) FT_Done_FreeType(library);
+  }
+
+  Face* GetFace(const std::string& family, TFontStyles style) {
+    style &= fsBold | fsItalic;
+    FaceKey key{family, style};
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second.get();
+    auto face = std::make_unique<Face>();
+    if (!library && !library_failed && FT_Init_FreeType(&library) != 0) {
+      library = nullptr;
+      library_failed = true;
+    }
+    std::string path;
+    int index = 0;
+    if (library && MatchFont(family, style, &path, &index) &&
+        FT_New_Face(library, path.c_str(), index, &face->face) == 0) {
+      face->path = path;
+    } else {
+      face->face = nullptr;
+    }
+    Face* raw = face.get();
+    faces.emplace(std::move(key), std::move(face));
+    return raw->face ? raw : nullptr;
+  }
+
+  static void SetSize(Face& f, int pixels) {
+    if (f.size_pixels == pixels) return;
+    FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels));
+    f.size_pixels = pixels;
+  }
+};
+
+GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) {}
+GlyphCache::~GlyphCache() = default;
+
+GlyphCache& GlyphCache::Shared() {
+  static GlyphCache cache;
+  return cache;
+}
+
+CellMetrics GlyphCache::Metrics(const std::string& family, TFontStyles style, int pixels) {
+  Face* f = impl_->GetFace(family, style);
+  if (!f || pixels <= 0) return {};
+  auto it = f->metrics.find(pixels);
+  if (it != f->metrics.end()) return it->second;
+  CellMetrics m;
+  const FT_Face face = f->face;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const long long em = face->units_per_EM ? face->units_per_EM : 2048;
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
+    // GDI's rule: each part rounded on its own from the Windows metrics.
+    m.ascent = RoundDiv(static_cast<long long>(os2->usWinAscent) * pixels, em);
+    m.descent = RoundDiv(static_cast<long long>(os2->usWinDescent) * pixels, em);
+  } else {
+    m.ascent = RoundDiv(static_cast<long long>(face->ascender) * pixels, em);
+    m.descent = RoundDiv(-static_cast<long long>(face->descender) * pixels, em);
+  }
+  f->metrics.emplace(pixels, m);
+  return m;
+}
+
+const Glyph* GlyphCache::Get(const std::string& family, TFontStyles style, int pixels,
+                             std::uint32_t codepoint) {
+  Face* f = impl_->GetFace(family, style);
+  if (!f || pixels <= 0) return nullptr;
+  const std::uint64_t key = (static_cast<std::uint64_t>(pixels) << 32) | codepoint;
+  auto it = f->glyphs.find(key);
+  if (it != f->glyphs.end()) return &it->second;
+
+  Glyph g;
+  Impl::SetSize(*f, pixels);
+  const FT_UInt index = FT_Get_Char_Index(f->face, codepoint);  // 0: the missing-glyph box
+  if (FT_Load_Glyph(f->face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) ==
+      0) {
+    const FT_GlyphSlot slot = f->face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = static_cast<int>(bm.width);
+    g.rows = static_cast<int>(bm.rows);
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    g.bits.assign(static_cast<std::size_t>(g.width) * g.rows, 0);
+    for (int y = 0; y < g.rows; ++y) {
+      const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+      for (int x = 0; x < g.width; ++x) {
+        const bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                                            : row[x] >= 128;
+        g.bits[static_cast<std::size_t>(y) * g.width + x] = ink ? 1 : 0;
+      }
+    }
+  }
+  return &f->glyphs.emplace(key, std::move(g)).first->second;
+}
+
+std::string GlyphCache::FacePath(const std::string& family, TFontStyles style) {
+  Face* f = impl_->GetFace(family, style);
+  return f ? f->path : std::string();
+}
+
+std::uint32_t CellCodepoint(const char* text, std::size_t size) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (size == 0) return 0;
+  if (size == 1) return s[0];  // ASCII, or a stray byte read as Latin-1
+  std::uint32_t cp = s[0] & (0xFF >> (size + 1));
+  for (std::size_t i = 1; i < size; ++i) cp = (cp << 6) | (s[i] & 0x3F);
+  return cp;
+}
+
+}  // namespace bq::canvas

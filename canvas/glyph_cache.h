@@ -1,0 +1,58 @@
+// Monochrome glyphs for the memory canvas: the canvas font ("MS Sans Serif",
+// which fontconfig resolves to a real face per style) rendered by FreeType
+// without anti-aliasing, so every glyph pixel is exactly the font colour.
+// Cell metrics follow the GDI rule, so both programs place characters alike.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "forms/types.h"
+
+namespace bq::canvas {
+
+struct Glyph {
+  int left = 0;      // from the pen position to the bitmap's left column
+  int top = 0;       // from the baseline up to the bitmap's top row
+  int width = 0;
+  int rows = 0;
+  int advance = 0;   // pixels
+  std::vector<std::uint8_t> bits;  // width * rows, 1 = ink
+};
+
+struct CellMetrics {
+  int ascent = 0;   // round(usWinAscent * px / unitsPerEm)
+  int descent = 0;  // round(usWinDescent * px / unitsPerEm)
+  int Height() const { return ascent + descent; }
+};
+
+// One per process (see Shared()); faces are looked up and opened on first use.
+class GlyphCache {
+ public:
+  GlyphCache();
+  ~GlyphCache();
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+
+  static GlyphCache& Shared();
+
+  // `family` as the canvas names it; `pixels` is the em height.
+  CellMetrics Metrics(const std::string& family, TFontStyles style, int pixels);
+  // nullptr when no face could be found at all.
+  const Glyph* Get(const std::string& family, TFontStyles style, int pixels,
+                   std::uint32_t codepoint);
+  // The file that serves `family` in `style` (for tests and diagnostics); empty if none.
+  std::string FacePath(const std::string& family, TFontStyles style);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The code point of one character cell: a well-formed UTF-8 sequence, or a
+// single byte taken as Latin-1.
+std::uint32_t CellCodepoint(const char* text, std::size_t size);
+
+}  // namespace bq::canvas

@@ -1,0 +1,232 @@
+// The widget layer's portable half: properties, ownership, scaling, the close
+// protocol and the application object. Everything native goes through Platform.
+#include "forms/forms.h"
+
+#include <cstdint>
+
+namespace bq {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+Platform* CurrentPlatform() { return Application ? &Application->GetPlatform() : nullptr; }
+
+// value * num / den, rounding halves away from zero.
+int MulDiv(int value, int num, int den) {
+  const long long n = static_cast<long long>(value) * num;
+  return static_cast<int>(n >= 0 ? (n + den / 2) / den : -((-n + den / 2) / den));
+}
+
+}  // namespace
+
+// --- TControl
+
+TControl::TControl(TWinControl* parent, std::string name)
+    : TComponent(std::move(name)), parent_(parent) {
+  if (parent) Font = parent->Font;
+}
+
+TForm* TControl::OwnerForm() const {
+  const TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return const_cast<TForm*>(dynamic_cast<const TForm*>(c));
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  bounds_ = {left, top, left + width, top + height};
+  Changed();
+}
+
+TRect TControl::FormRect() const {
+  TRect r = bounds_;
+  for (const TControl* p = parent_; p && p->parent_; p = p->parent_) {
+    r.Left += p->Left();
+    r.Right += p->Left();
+    r.Top += p->Top();
+    r.Bottom += p->Top();
+  }
+  return r;
+}
+
+void TControl::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  Changed();
+}
+
+void TControl::Changed() {
+  TForm* form = OwnerForm();
+  if (form && form->Peer()) form->Peer()->ControlChanged(*this);
+}
+
+void TControl::MouseDownEvent(TMouseButton button, int x, int y) {
+  if (OnMouseDown && Application) Application->Guard([&] { OnMouseDown(button, x, y); });
+}
+
+void TWinControl::SetFocus() {
+  TForm* form = OwnerForm();
+  if (!form) return;
+  form->active_ = this;
+  if (form->Peer()) form->Peer()->SetFocus(*this);
+}
+
+// --- TImage
+
+TCanvas& TImage::Canvas() {
+  if (!picture_) picture_ = CurrentPlatform()->CreateBitmap(Width(), Height());
+  return picture_->Canvas();
+}
+
+void TImage::Invalidate() {
+  TForm* form = OwnerForm();
+  if (form && form->Peer()) form->Peer()->Invalidate(*this);
+}
+
+// --- TEdit
+
+std::string TEdit::Text() const {
+  TForm* form = OwnerForm();
+  return form && form->Peer() ? form->Peer()->EditText(*this) : text_;
+}
+
+void TEdit::SetText(std::string text) {
+  TForm* form = OwnerForm();
+  if (form && form->Peer()) {
+    form->Peer()->SetEditText(*this, text);
+  }
+  text_ = std::move(text);
+}
+
+// --- TSpeedButton
+
+void TSpeedButton::ClickEvent() {
+  if (OnClick && Application) Application->Guard(OnClick);
+}
+
+// --- TTimer
+
+TTimer::~TTimer() {
+  if (enabled_) {
+    enabled_ = false;
+    if (Platform* p = CurrentPlatform()) p->TimerChanged(*this);
+  }
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (Platform* p = CurrentPlatform()) p->TimerChanged(*this);
+}
+
+void TTimer::SetInterval(int ms) {
+  if (interval_ == ms) return;
+  interval_ = ms;
+  if (Platform* p = CurrentPlatform(); p && enabled_) p->TimerChanged(*this);
+}
+
+void TTimer::TimerEvent() {
+  if (enabled_ && OnTimer && Application) Application->Guard(OnTimer);
+}
+
+// --- TForm
+
+TForm::TForm(std::string name) : TWinControl(nullptr, std::move(name)) {}
+
+TForm::~TForm() {
+  // Components go before the peer that shows them.
+  components_.clear();
+  peer_.reset();
+}
+
+TTimer* TForm::MakeTimer(std::string name) {
+  auto owned = std::make_unique<TTimer>(std::move(name));
+  TTimer* raw = owned.get();
+  components_.push_back(std::move(owned));
+  return raw;
+}
+
+std::vector<TControl*> TForm::Controls() const {
+  std::vector<TControl*> out;
+  for (const auto& c : components_) {
+    if (auto* control = dynamic_cast<TControl*>(c.get())) out.push_back(control);
+  }
+  return out;
+}
+
+void TForm::ScaleForPixelsPerInch(int ppi) {
+  if (ppi == ppi_ || ppi <= 0) return;
+  // Scale edges, not sizes, so that neighbouring controls still meet exactly
+  // (at 144 ppi the 280 x 104 image becomes 420 x 156, the strips 5 and 4).
+  const int from = ppi_;
+  auto conv = [&](int v) { return MulDiv(v, ppi, from); };
+  for (TControl* c : Controls()) {
+    const TRect r = c->BoundsRect();
+    const int left = conv(r.Left), top = conv(r.Top);
+    c->SetBounds(left, top, conv(r.Right) - left, conv(r.Bottom) - top);
+  }
+  const TRect f = BoundsRect();
+  SetBounds(f.Left, f.Top, conv(f.Width()), conv(f.Height()));
+  ppi_ = ppi;
+}
+
+void TForm::Show() {
+  if (!peer_) peer_ = CurrentPlatform()->CreateFormPeer(*this);
+  visible_ = true;
+  peer_->Show();
+  if (active_) peer_->SetFocus(*active_);
+}
+
+void TForm::Close() {
+  if (closing_) return;
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose && Application) Application->Guard([&] { OnClose(action); });
+  if (action == TCloseAction::caNone) return;
+  closing_ = true;
+  visible_ = false;
+  if (peer_) peer_->Hide();
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  closing_ = false;
+}
+
+void TForm::Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (peer_) peer_->Perform(msg, wparam, lparam);
+}
+
+void TForm::ReleaseCapture() {
+  if (peer_) peer_->ReleaseCapture();
+}
+
+// --- TApplication
+
+std::string TApplication::ParamStr(std::size_t index) const {
+  return index < Params.size() ? Params[index] : std::string();
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  TForm* raw = form.get();
+  forms_.push_back(std::move(form));
+  if (!main_form_) main_form_ = raw;
+  raw->ScaleForPixelsPerInch(platform_.ScreenPixelsPerInch());
+  if (raw->OnCreate) Guard(raw->OnCreate);
+}
+
+void TApplication::Run() {
+  if (!main_form_) return;
+  main_form_->Show();
+  platform_.RunMessageLoop();
+}
+
+void TApplication::Terminate() { platform_.Terminate(); }
+
+std::string TApplication::ExceptionText(const std::string& message) {
+  std::string text = message;
+  // Like the classic dialog: a full stop unless the text already ends in punctuation.
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text;
+}
+
+void TApplication::ShowException(const std::string& message) {
+  platform_.ShowErrorDialog(Title, ExceptionText(message));
+}
+
+}  // namespace bq

@@ -1,0 +1,92 @@
+// What a backend provides: the native side of a shown form, the message loop,
+// the error dialog, timers and bitmaps, the desktop services and the system
+// services. One Platform object lives for the whole process.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "forms/canvas.h"
+#include "forms/types.h"
+
+namespace bq {
+
+class FileOps;
+class TControl;
+class TEdit;
+class TForm;
+class TTimer;
+class TWinControl;
+
+// The window-message vocabulary the form speaks through TForm::Perform.
+constexpr unsigned WM_SYSCOMMAND = 0x0112;
+constexpr std::uintptr_t SC_MOVE = 0xF010;
+constexpr std::uintptr_t HTCAPTION = 2;
+constexpr std::uintptr_t SC_DRAGMOVE = SC_MOVE | HTCAPTION;  // 0xF012: move with the mouse
+
+// The native side of one form, created when the form is first shown.
+class FormPeer {
+ public:
+  virtual ~FormPeer() = default;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  // A property of `control` (caption, colour, bounds) changed after the form was shown.
+  virtual void ControlChanged(TControl& control) = 0;
+  // The control's picture changed: repaint it.
+  virtual void Invalidate(TControl& control) = 0;
+  virtual void SetFocus(TWinControl& control) = 0;
+  virtual std::string EditText(const TEdit& edit) const = 0;
+  virtual void SetEditText(TEdit& edit, const std::string& text) = 0;
+  virtual void ReleaseCapture() = 0;
+  virtual void Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+};
+
+enum class InstanceGuard {
+  Acquired,        // we are the only copy
+  AlreadyRunning,  // another copy holds the guard: end at once
+  Unavailable,     // the guard could not be set up; go on as if alone
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- forms, timers, bitmaps, the message loop, the error dialog
+  virtual std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) = 0;
+  virtual std::unique_ptr<TBitmap> CreateBitmap(int width, int height) = 0;
+  // The timer's Enabled or Interval changed, or it is going away (Enabled false).
+  virtual void TimerChanged(TTimer& timer) = 0;
+  virtual void RunMessageLoop() = 0;
+  virtual void Terminate() = 0;
+  // Modal message box with an error icon.
+  virtual void ShowErrorDialog(const std::string& title, const std::string& text) = 0;
+  virtual int ScreenPixelsPerInch() = 0;
+
+  // --- desktop services
+  virtual WindowHandle GetForegroundWindow() = 0;
+  // The outer rectangle of `window` in screen pixels; nullopt when there is no
+  // usable window (none, the desktop itself, gone, unreadable).
+  virtual std::optional<TRect> GetWindowRect(WindowHandle window) = 0;
+  // The primary monitor's work area, in screen pixels.
+  virtual TRect PrimaryWorkArea() = 0;
+  // Hands the foreground to `window`; does nothing when it is 0 or gone.
+  virtual void SetForegroundWindow(WindowHandle window) = 0;
+
+  // --- system services
+  virtual InstanceGuard AcquireSingleInstance(const std::string& name) = 0;
+  // The full path of the running program's own file.
+  virtual std::string ModuleFileName() = 0;
+  // Characters that end a folder in a path ("\\/" on Windows, "/" elsewhere).
+  virtual std::string_view PathSeparators() const = 0;
+  // The reseed clock: the high-resolution counter's low 32 bits, or a millisecond tick.
+  virtual std::uint32_t ReadClock() = 0;
+  virtual TextEncoding SystemEncoding() const = 0;
+  // Between the system's 8-bit strings and the UTF-8 that widgets show.
+  virtual std::string SystemToUi(std::string_view text) const = 0;
+  virtual std::string UiToSystem(std::string_view text) const = 0;
+  virtual FileOps& Files() = 0;
+};
+
+}  // namespace bq

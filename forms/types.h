@@ -1,0 +1,67 @@
+// Plain value types shared by the widget layer, the canvas and the form:
+// colours, points, rectangles, fonts and the opaque window handle. No OS types.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace bq {
+
+// 0x00BBGGRR: red in the low byte. Values with the top bit set name a system
+// colour that the backend resolves.
+using TColor = std::uint32_t;
+
+constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
+  return TColor(r & 0xFF) | TColor(g & 0xFF) << 8 | TColor(b & 0xFF) << 16;
+}
+constexpr unsigned GetRValue(TColor c) { return c & 0xFF; }
+constexpr unsigned GetGValue(TColor c) { return (c >> 8) & 0xFF; }
+constexpr unsigned GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clWhite = 0x00FFFFFF;
+constexpr TColor clSystemColor = 0x80000000;
+constexpr TColor clBtnFace = clSystemColor | 15;    // the button-face colour
+constexpr TColor clWindowText = clSystemColor | 8;  // the window-text colour
+constexpr bool IsSystemColor(TColor c) { return (c & clSystemColor) != 0; }
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint& a, const TPoint& b) { return a.X == b.X && a.Y == b.Y; }
+};
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  friend bool operator==(const TRect& a, const TRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+  }
+};
+
+enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1 };
+using TFontStyles = unsigned;
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Size = 8;  // points
+  TColor Color = clWindowText;
+  TFontStyles Style = 0;
+};
+
+// Points to pixels for a screen of `ppi` pixels per inch, rounded to nearest.
+constexpr int PointsToPixels(int points, int ppi) { return (points * ppi * 2 + 72) / 144; }
+
+// A top-level window of the desktop, as the platform names it. 0 is "none".
+using WindowHandle = std::uintptr_t;
+
+// How the system's 8-bit strings (arguments, the challenge, the answer file) are encoded.
+enum class TextEncoding {
+  Ansi,  // one byte, one character (the Windows ANSI code page)
+  Utf8,  // one character per UTF-8 sequence; a stray byte is a character of its own
+};
+
+}  // namespace bq

@@ -1,0 +1,193 @@
+// The memory canvas: exact fills, pixels and lines, monochrome glyphs placed
+// by the GDI cell rule, and the whole challenge against a golden image.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "canvas/memory_canvas.h"
+#include "canvas/png_file.h"
+#include "challenge/drawing.h"
+#include "challenge/random.h"
+#include "test_support.h"
+
+namespace bq::canvas {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// The bitmap as rows of '.' (white) and '#' (anything else).
+std::string Picture(const MemoryBitmap& b) {
+  std::string s;
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) s += b.At(x, y) == kWhite ? '.' : '#';
+    s += '\n';
+  }
+  return s;
+}
+
+TEST(MemoryCanvas, FillCoversTheRectangleWithoutItsRightAndBottomEdges) {
+  MemoryBitmap b(6, 4);
+  TCanvas& c = b.Canvas();
+  c.Brush.Color = RGB(1, 2, 3);
+  c.FillRect({1, 1, 4, 3});
+  EXPECT_EQ(Picture(b), "......\n.###..\n.###..\n......\n");
+  EXPECT_EQ(b.At(1, 1), 0x010203u) << "0x00BBGGRR in, 0x00RRGGBB stored";
+  c.FillRect({-5, -5, 100, 100});  // clipped to the bitmap
+  EXPECT_EQ(Picture(b), "######\n######\n######\n######\n");
+  EXPECT_EQ(c.ClipRect(), (TRect{0, 0, 6, 4}));
+}
+
+TEST(MemoryCanvas, SetPixelIgnoresPointsOutside) {
+  MemoryBitmap b(3, 2);
+  b.Canvas().SetPixel(2, 1, RGB(255, 0, 0));
+  for (auto [x, y] : {std::pair{-1, 0}, {3, 0}, {0, 2}, {0, -1}}) b.Canvas().SetPixel(x, y, 0);
+  EXPECT_EQ(Picture(b), "...\n..#\n");
+  EXPECT_EQ(b.At(2, 1), 0xFF0000u);
+}
+
+TEST(MemoryCanvas, LinesLeaveOutTheirEndPoint) {
+  const struct {
+    TPoint from, to;
+    const char* picture;
+  } cases[] = {
+      {{0, 0}, {5, 0}, "#####.\n......\n......\n"},
+      {{5, 2}, {0, 2}, "......\n......\n.#####\n"},
+      {{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n"},
+      {{1, 0}, {1, 2}, ".#....\n.#....\n......\n"},
+      {{2, 1}, {2, 1}, "......\n......\n......\n"},
+      {{0, 0}, {6, 2}, "##....\n..###.\n.....#\n"},  // nearest pixel to y = x / 3
+      {{-3, 1}, {9, 1}, "......\n######\n......\n"},  // clipped at both ends
+  };
+  for (const auto& t : cases) {
+    MemoryBitmap b(6, 3);
+    TCanvas& c = b.Canvas();
+    c.Pen.Color = RGB(0, 0x80, 0);
+    c.MoveTo(t.from.X, t.from.Y);
+    c.LineTo(t.to.X, t.to.Y);
+    EXPECT_EQ(Picture(b), t.picture) << t.from.X << "," << t.from.Y << " to " << t.to.X << ","
+                                     << t.to.Y;
+    EXPECT_EQ(c.PenPos, t.to);
+  }
+}
+
+TEST(Glyphs, RealFacesForEveryStyle) {
+  GlyphCache& g = GlyphCache::Shared();
+  std::set<std::string> paths;
+  for (TFontStyles s : {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+    const std::string p = g.FacePath("MS Sans Serif", s);
+    ASSERT_FALSE(p.empty()) << "no face for style " << s;
+    paths.insert(p);
+  }
+  EXPECT_EQ(paths.size(), 4u) << "bold and italic are faces of their own, not synthesised";
+}
+
+TEST(Glyphs, CellHeightsFollowTheGdiRuleAt96Ppi) {
+  // Sizes 20 to 29 points are characters of 27 to 39 pixels; their cells are
+  // round(1901 px / 2048) + round(483 px / 2048) for DejaVu Sans, as under Wine.
+  const int expected[10] = {31, 33, 34, 36, 38, 39, 40, 41, 43, 45};
+  MemoryBitmap b(10, 10);
+  for (int size = 20; size <= 29; ++size) {
+    b.Canvas().Font.Size = size;
+    for (TFontStyles s : {0u, unsigned(fsBold), unsigned(fsBold | fsItalic)}) {
+      b.Canvas().Font.Style = s;
+      EXPECT_EQ(b.Canvas().TextHeight("W"), expected[size - 20]) << size << " pt";
+    }
+  }
+  MemoryBitmap hi(10, 10, 144);
+  hi.Canvas().Font.Size = 20;  // 40 px at 144 ppi
+  EXPECT_EQ(hi.Canvas().TextHeight("W"), 37 + 9);
+}
+
+TEST(Glyphs, AreTwoColouredAndStayInsideTheirCell) {
+  for (TFontStyles s : {0u, unsigned(fsBold), unsigned(fsBold | fsItalic)}) {
+    for (int size : {20, 24, 29}) {
+      for (const char* ch : {"W", "g", "9", "=", "\xd0\xb4"}) {
+        MemoryBitmap b(80, 80);
+        TCanvas& c = b.Canvas();
+        c.Brush.Style = TBrushStyle::bsClear;
+        c.Font.Size = size;
+        c.Font.Style = s;
+        c.Font.Color = RGB(0x12, 0x9F, 0);
+        const int h = c.TextHeight(ch);
+        c.TextOut(20, 10, ch);
+        int ink = 0;
+        for (int y = 0; y < 80; ++y) {
+          for (int x = 0; x < 80; ++x) {
+            const std::uint32_t p = b.At(x, y);
+            if (p == kWhite) continue;
+            ASSERT_EQ(p, 0x129F00u) << "anti-aliased pixel in " << ch;
+            EXPECT_GE(y, 10);
+            EXPECT_LT(y, 10 + h) << ch << " outside its cell";
+            ++ink;
+          }
+        }
+        EXPECT_GT(ink, 20) << ch << " drew nothing";
+      }
+    }
+  }
+}
+
+TEST(Glyphs, ASolidBrushPaintsTheCellBehind) {
+  MemoryBitmap b(60, 60);
+  TCanvas& c = b.Canvas();
+  c.Font.Size = 20;
+  c.Brush.Style = TBrushStyle::bsSolid;
+  c.Brush.Color = RGB(0, 0, 255);
+  c.TextOut(0, 0, "i");
+  EXPECT_EQ(b.At(0, 0), 0x0000FFu);
+  EXPECT_EQ(b.At(0, c.TextHeight("i") - 1), 0x0000FFu);
+  EXPECT_EQ(b.At(0, c.TextHeight("i")), kWhite);
+}
+
+std::uint32_t g_clock = 0;
+std::uint32_t Counter() { return g_clock += 0x9E3779B9u; }
+
+TEST(Challenge, NoCharacterOrLinePixelHasBlue) {
+  // Replaying the same first clock reading gives the noise alone; every pixel
+  // where the whole drawing differs from it is a character or a line.
+  rng::SetClock(Counter);
+  for (std::uint32_t run = 0; run < 20; ++run) {
+    MemoryBitmap full(280, 104), noise(280, 104);
+    g_clock = run * 7919;
+    challenge::DrawChallengeImage(full.Canvas(), "2+9=abcWQ", 280, 104, TextEncoding::Utf8);
+    g_clock = run * 7919;
+    rng::Randomize();
+    challenge::FillGround(noise.Canvas());
+    challenge::DrawNoise(noise.Canvas(), 280, 104);
+    int drawn = 0;
+    for (int y = 0; y < 104; ++y) {
+      for (int x = 0; x < 280; ++x) {
+        const std::uint32_t p = full.At(x, y);
+        if (p == noise.At(x, y)) continue;
+        ASSERT_EQ(p & 0xFF, 0u) << "blue at " << x << "," << y;
+        ++drawn;
+      }
+    }
+    EXPECT_GT(drawn, 500);
+  }
+  rng::SetClock(nullptr);
+}
+
+TEST(Challenge, MatchesTheGoldenImage) {
+  test::TempDir dir;
+  const std::string out = dir / "seed1.png";
+  const std::string cmd = std::string(BQ_RENDER_TOOL) + " --seed 1 2+9= " + out;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<std::uint32_t> got, want;
+  std::string error;
+  ASSERT_TRUE(ReadPng(out, &w, &h, &got, &error)) << error;
+  ASSERT_TRUE(ReadPng(std::string(BQ_GOLDEN_DIR) + "/challenge-seed1.png", &gw, &gh, &want, &error))
+      << error;
+  ASSERT_EQ(w, 280);
+  ASSERT_EQ(h, 104);
+  ASSERT_EQ(gw, w);
+  ASSERT_EQ(gh, h);
+  int differ = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+  EXPECT_EQ(differ, 0) << "pixels differ from the golden image; look at " << out;
+}
+
+}  // namespace
+}  // namespace bq::canvas

@@ -1,0 +1,143 @@
+// The challenge window's construction from the design table and its handlers.
+#include "ui/UBrimquell.h"
+
+#include "answer/answer_file.h"
+#include "app/launch_settings.h"
+#include "challenge/drawing.h"
+#include "ui/layout.h"
+#include "ui/pictures.h"
+
+namespace bq {
+
+namespace d = ui::design;
+
+namespace {
+
+Platform& Sys() { return Application->GetPlatform(); }
+
+template <class T>
+void Place(T* control, const d::ControlDesign& design) {
+  control->SetBounds(design.left, design.top, design.width, design.height);
+  control->Align = design.align;
+}
+
+TPanel* MakePanelLook(TPanel* panel) {
+  panel->Color = d::kPanelColor;
+  panel->Bevel = false;
+  return panel;
+}
+
+}  // namespace
+
+TNolt::TNolt() : TForm(d::kNolt.name) {
+  Place(this, d::kNolt);
+  BorderStyle = TFormBorderStyle::bsNone;
+  SetCaption(d::kFormCaption);
+  Color = d::kFormColor;
+  Font.Name = d::kFontName;
+  Font.Size = d::kFontSize;
+  Font.Color = d::kFontColor;
+  OnCreate = [this] { FormCreate(); };
+  OnClose = [this](TCloseAction& action) { FormClose(action); };
+
+  Panel5 = MakePanelLook(Make<TPanel>(this, d::kPanel5.name));
+  Place(Panel5, d::kPanel5);
+
+  SpeedButton1 = Make<TSpeedButton>(Panel5, d::kSpeedButton1.name);
+  Place(SpeedButton1, d::kSpeedButton1);
+  SpeedButton1->Glyph = &ui::RefreshGlyph();
+  SpeedButton1->Hint = d::kRefreshHint;
+  SpeedButton1->ShowHint = true;
+  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+
+  SpeedButton2 = Make<TSpeedButton>(Panel5, d::kSpeedButton2.name);
+  Place(SpeedButton2, d::kSpeedButton2);
+  SpeedButton2->Glyph = &ui::ConfirmGlyph();
+  SpeedButton2->Hint = d::kConfirmHint;
+  SpeedButton2->ShowHint = true;
+  SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+
+  Edit1 = Make<TEdit>(Panel5, d::kEdit1.name);
+  Place(Edit1, d::kEdit1);
+  Edit1->Color = d::kEditColor;
+  Edit1->Font = Font;
+  Edit1->TabOrder = 0;
+
+  Panel1 = MakePanelLook(Make<TPanel>(this, d::kPanel1.name));
+  Place(Panel1, d::kPanel1);
+  Panel1->SetCaption(d::kHeaderCaption);
+  Panel1->Font.Color = d::kHeaderFontColor;
+  Panel1->OnMouseDown = [this](TMouseButton b, int x, int y) { Panel1MouseDown(b, x, y); };
+
+  Panel4 = MakePanelLook(Make<TPanel>(this, d::kPanel4.name));
+  Place(Panel4, d::kPanel4);
+  Panel3 = MakePanelLook(Make<TPanel>(this, d::kPanel3.name));
+  Place(Panel3, d::kPanel3);
+
+  Image1 = Make<TImage>(this, d::kImage1.name);
+  Place(Image1, d::kImage1);
+
+  Timer1 = MakeTimer("Timer1");
+  Timer1->SetInterval(d::kTimerInterval);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  Timer1->SetEnabled(true);
+}
+
+void TNolt::FormCreate() {
+  Platform& sys = Sys();
+  // Our window is not shown yet: the foreground window is the one we were launched from.
+  LaunchSettings.CallerWindow = sys.GetForegroundWindow();
+  PlaceWindow();
+  LaunchSettings.ChallengeText = Application->ParamStr(1);
+  LaunchSettings.PromptCaption = Application->ParamStr(2);
+  if (!LaunchSettings.PromptCaption.empty()) {
+    Panel1->SetCaption(sys.SystemToUi(LaunchSettings.PromptCaption));
+  }
+  if (LaunchSettings.ChallengeText.empty()) LaunchSettings.ChallengeText = kDefaultChallenge;
+  LaunchSettings.ResultPath = ResultPathFor(sys.ModuleFileName(), sys.PathSeparators());
+}
+
+void TNolt::PlaceWindow() {
+  Platform& sys = Sys();
+  if (auto caller = sys.GetWindowRect(LaunchSettings.CallerWindow)) {
+    // Not clamped to the screen: the caller chose where its window is.
+    SetBounds(caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY, Width(),
+              Height());
+    return;
+  }
+  // No usable caller window: the middle of the primary monitor's work area.
+  const TRect area = sys.PrimaryWorkArea();
+  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
+            Width(), Height());
+}
+
+void TNolt::DrawChallenge() {
+  Timer1->SetEnabled(false);
+  Edit1->SetFocus();
+  // The size is read from the control each time, not assumed.
+  challenge::DrawChallengeImage(Image1->Canvas(), LaunchSettings.ChallengeText, Image1->Width(),
+                                Image1->Height(), Sys().SystemEncoding());
+  Image1->Invalidate();
+}
+
+void TNolt::Timer1Timer() { DrawChallenge(); }
+
+void TNolt::SpeedButton1Click() { DrawChallenge(); }
+
+void TNolt::SpeedButton2Click() {
+  Platform& sys = Sys();
+  // Throws on failure: the dialog shows it and the window stays open.
+  WriteAnswerFile(sys.Files(), LaunchSettings.ResultPath, sys.UiToSystem(Edit1->Text()));
+  sys.SetForegroundWindow(LaunchSettings.CallerWindow);
+  Close();
+}
+
+void TNolt::Panel1MouseDown(TMouseButton, int, int) {
+  // The system moves the window with the mouse until the button is let go.
+  ReleaseCapture();
+  Perform(WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+}
+
+void TNolt::FormClose(TCloseAction&) { Sys().SetForegroundWindow(LaunchSettings.CallerWindow); }
+
+}  // namespace bq
