@@ -1,8 +1,9 @@
 # What the README tells people to type. Each target installs what it needs.
-#   make run     build the program and run it
-#   make test    install dependencies, build everything, run every test
-#   make bench   run the benchmarks
-.PHONY: all run test bench deps build build-linux art clean
+#   make run           build the Linux program and run it
+#   make run-windows   build the Windows program and run it under Wine
+#   make test          install dependencies, build everything, run every test
+#   make bench         run the benchmarks
+.PHONY: all run run-windows test bench deps build build-linux build-windows art clean
 
 all: build
 
@@ -13,13 +14,22 @@ build-linux: deps
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux
 
-build: build-linux
+build-windows: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+build: build-linux build-windows
 
 run: build-linux
 	@scripts/run
 
-test: build-linux
+run-windows: build-windows
+	@scripts/run-windows
+
+# Unit tests first (fast), then the end-to-end suites of both programs.
+test: build
 	@ctest --test-dir build/linux --output-on-failure -j4
+	@scripts/test-e2e
 
 bench: build-linux
 	@build/linux/bench/core_bench

@@ -3,7 +3,7 @@
 // as C++ source (ui/art/pictures.cpp, for every backend).
 //
 //   artgen OUTDIR              writes refresh.bmp confirm.bmp brimquell.ico pictures.cpp
-//   artgen --preview OUT.png   writes an enlarged preview sheet
+//   artgen --preview OUT.png   writes an enlarged preview sheet (OUTDIR may follow)
 //
 // Standard library only, no clocks, no randomness: the output is a pure
 // function of this file, so regenerating must reproduce the committed bytes.
@@ -140,7 +140,7 @@ constexpr int kSamples = 8;  // per axis
 
 // Draws one shape: every pixel at least half covered belongs to it; those
 // with a 4-neighbour outside the shape form a crisp 1 px outline, the rest
-// take the fill, blended towards the outline where they touch it. The shape
+// take the fill, blended towards the outline within `inset` px of the edge. The shape
 // never blends into what lies below it, so no pale fringe can appear.
 void Stamp(Image& img, const Field& field, const Paint& fill, Rgb outline, double inset = 1.0) {
   std::vector<std::uint8_t> member(img.w * img.h, 0);
