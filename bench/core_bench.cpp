@@ -5,6 +5,7 @@
 #include <string>
 
 #include "answer/answer_file.h"
+#include "bench/reference_drawing.h"
 #include "backends/posix/posix_file_ops.h"
 #include "canvas/memory_canvas.h"
 #include "challenge/drawing.h"
@@ -28,6 +29,18 @@ void BM_DrawChallenge(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawChallenge)->Unit(benchmark::kMicrosecond);
+
+// The same drawing written the plain way, for the ratio.
+void BM_DrawChallengePlain(benchmark::State& state) {
+  rng::SetClock(Counter);
+  canvas::MemoryBitmap bitmap(280, 104);
+  reference::DrawChallengeImage(bitmap.Canvas(), "2+9=", 280, 104, TextEncoding::Utf8);
+  for (auto _ : state) {
+    reference::DrawChallengeImage(bitmap.Canvas(), "2+9=", 280, 104, TextEncoding::Utf8);
+    benchmark::DoNotOptimize(bitmap.Pixels());
+  }
+}
+BENCHMARK(BM_DrawChallengePlain)->Unit(benchmark::kMicrosecond);
 
 // The first image of a run: the faces are looked up and every glyph is rendered.
 void BM_DrawChallengeColdGlyphs(benchmark::State& state) {

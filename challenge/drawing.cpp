@@ -1,6 +1,8 @@
 // The challenge drawing, step by step; each Randomize() is a reseed from the clock.
 #include "challenge/drawing.h"
 
+#include <cstdint>
+
 #include "challenge/random.h"
 #include "challenge/text_cells.h"
 
@@ -14,17 +16,36 @@ void FillGround(TCanvas& canvas) {
   canvas.FillRect(canvas.ClipRect());
 }
 
+namespace {
+
+constexpr std::uint32_t Scaled(std::uint32_t state, std::uint32_t n) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state) * n) >> 32);
+}
+
+}  // namespace
+
 void DrawNoise(TCanvas& canvas, int width, int height) {
   // Column by column; a miss costs one draw, a hit four (roll, red, green, blue).
+  // The draws are exactly those of calling Random once per roll and channel,
+  // but the state stays in a register: through the global it would be stored
+  // and reloaded around every pixel call, which doubles the time. What is left
+  // is the generator's own chain of 29,120 dependent multiply-adds at 280 x 104
+  // and one unpredictable branch per dot.
+  std::uint32_t s = rng::RandSeed;
+  auto next = [&s](std::uint32_t n) {
+    s = s * rng::kMultiplier + 1;
+    return Scaled(s, n);
+  };
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
-      if (Random(kNoiseRoll) % kNoiseModulus != 0) continue;
-      const unsigned r = Random(kChannelRange);
-      const unsigned g = Random(kChannelRange);
-      const unsigned b = Random(kChannelRange);
+      if (next(kNoiseRoll) % kNoiseModulus != 0) continue;
+      const std::uint32_t r = next(kChannelRange);
+      const std::uint32_t g = next(kChannelRange);
+      const std::uint32_t b = next(kChannelRange);
       canvas.SetPixel(x, y, RGB(r, g, b));
     }
   }
+  rng::RandSeed = s;
 }
 
 void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,

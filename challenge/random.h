@@ -9,10 +9,13 @@ namespace bq::rng {
 // The generator's whole state.
 extern std::uint32_t RandSeed;
 
+// state' = state * kMultiplier + 1 (mod 2^32)
+constexpr std::uint32_t kMultiplier = 134775813u;
+
 // Uniform over 0 .. n-1 for n > 0: advances the state, then takes the high 32
 // bits of state * n.
 inline std::uint32_t Random(std::uint32_t n) {
-  RandSeed = RandSeed * 134775813u + 1u;
+  RandSeed = RandSeed * kMultiplier + 1u;
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(RandSeed) * n) >> 32);
 }
 

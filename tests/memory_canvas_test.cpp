@@ -2,6 +2,7 @@
 // by the GDI cell rule, and the whole challenge against a golden image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -9,6 +10,7 @@
 #include "canvas/png_file.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
+#include "bench/reference_drawing.h"
 #include "test_support.h"
 
 namespace bq::canvas {
@@ -165,6 +167,27 @@ TEST(Challenge, NoCharacterOrLinePixelHasBlue) {
       }
     }
     EXPECT_GT(drawn, 500);
+  }
+  rng::SetClock(nullptr);
+}
+
+TEST(Challenge, EqualsThePlainPerPixelDrawing) {
+  rng::SetClock(Counter);
+  const struct {
+    int w, h;
+  } sizes[] = {{280, 104}, {1, 1}, {3, 5}, {7, 3}, {33, 17}, {420, 156}};
+  for (const auto& size : sizes) {
+    for (std::uint32_t seed : {1u, 2u, 77u, 0xFFFFFFFFu, 0x80000000u}) {
+      MemoryBitmap fast(size.w, size.h), plain(size.w, size.h);
+      g_clock = seed;
+      challenge::DrawChallengeImage(fast.Canvas(), "2+9=Ж", size.w, size.h, TextEncoding::Utf8);
+      const std::uint32_t fast_state = rng::RandSeed;
+      g_clock = seed;
+      reference::DrawChallengeImage(plain.Canvas(), "2+9=Ж", size.w, size.h, TextEncoding::Utf8);
+      EXPECT_EQ(rng::RandSeed, fast_state) << size.w << "x" << size.h << " seed " << seed;
+      ASSERT_TRUE(std::equal(fast.Pixels(), fast.Pixels() + size.w * size.h, plain.Pixels()))
+          << size.w << "x" << size.h << " seed " << seed;
+    }
   }
   rng::SetClock(nullptr);
 }
