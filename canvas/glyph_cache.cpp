@@ -13,6 +13,8 @@ namespace bq::canvas {
 
 namespace {
 
+constexpr std::size_t kMaxGlyphsPerFace = 4096;
+
 struct FaceKey {
   std::string family;
   TFontStyles style;
@@ -147,6 +149,8 @@ const Glyph* GlyphCache::Get(const std::string& family, TFontStyles style, int p
   auto it = f->glyphs.find(key);
   if (it != f->glyphs.end()) return &it->second;
 
+  // Bounded: a text of many distinct characters must not grow the cache without end.
+  if (f->glyphs.size() >= kMaxGlyphsPerFace) f->glyphs.clear();
   Glyph g;
   Impl::SetSize(*f, pixels);
   const FT_UInt index = FT_Get_Char_Index(f->face, codepoint);  // 0: the missing-glyph box

@@ -63,8 +63,16 @@ void MemoryCanvas::TextOut(int x, int y, std::string_view text) {
     for (std::size_t i = 1; i < len; ++i) {
       if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) len = 1;
     }
-    const Glyph* g = glyphs_.Get(Font.Name, Font.Style, pixels, CellCodepoint(&text[pos], len));
+    const std::uint32_t codepoint = CellCodepoint(&text[pos], len);
     pos += len;
+    // A character far past the edge cannot show: leave its glyph unrendered
+    // (a long text would otherwise fill the cache with invisible glyphs). No
+    // glyph reaches an em or more to the left of its pen position.
+    if (Brush.Style == TBrushStyle::bsClear &&
+        (pen - pixels >= bitmap_.width_ || y >= bitmap_.height_ || y + m.Height() + pixels <= 0)) {
+      return;
+    }
+    const Glyph* g = glyphs_.Get(Font.Name, Font.Style, pixels, codepoint);
     if (!g) continue;
     if (Brush.Style == TBrushStyle::bsSolid) {
       FillRect({pen, y, pen + g->advance, y + m.Height()});
