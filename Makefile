@@ -26,9 +26,12 @@ run: build-linux
 run-windows: build-windows
 	@scripts/run-windows
 
-# Unit tests first (fast), then the end-to-end suites of both programs.
+# Unit tests first (fast), then the same under the sanitizers, a few seconds
+# of each fuzzer, and the end-to-end suites of both programs.
 test: build
 	@ctest --test-dir build/linux --output-on-failure -j4
+	@scripts/test-sanitize
+	@scripts/fuzz 3
 	@scripts/test-e2e
 
 bench: build-linux

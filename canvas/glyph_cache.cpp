@@ -70,9 +70,14 @@ int RoundDiv(long long num, long long den) {
   return static_cast<int>(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
 }
 
+// fontconfig's configuration is process-wide; it is released when the last
+// cache goes, so that a leak checker sees a clean exit.
+int g_live_caches = 0;
+
 }  // namespace
 
 struct GlyphCache::Impl {
+  Impl() { ++g_live_caches; }
   FT_Library library = nullptr;
   bool library_failed = false;
   std::unordered_map<FaceKey, std::unique_ptr<Face>, FaceKeyHash> faces;
@@ -80,6 +85,7 @@ struct GlyphCache::Impl {
   ~Impl() {
     faces.clear();
     if (library) FT_Done_FreeType(library);
+    if (--g_live_caches == 0) FcFini();
   }
 
   Face* GetFace(const std::string& family, TFontStyles style) {
