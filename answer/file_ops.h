@@ -13,7 +13,7 @@ class WritableFile {
   // Closes without reporting; a file that was not closed with Close() is abandoned.
   virtual ~WritableFile() = default;
   virtual int Write(const char* data, std::size_t size) = 0;  // all of it, or an error
-  virtual int Flush() = 0;                                   // through to the disk
+  virtual int Flush() = 0;                                    // through to the disk
   virtual int Close() = 0;
 };
 

@@ -63,8 +63,7 @@ std::string ResultPathFor(std::string_view module_path, std::string_view separat
 
 std::string ApplicationTitleFor(std::string_view module_path, std::string_view separators) {
   const std::size_t cut = module_path.find_last_of(separators);
-  std::string_view name =
-      cut == std::string_view::npos ? module_path : module_path.substr(cut + 1);
+  std::string_view name = cut == std::string_view::npos ? module_path : module_path.substr(cut + 1);
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return std::string(name);

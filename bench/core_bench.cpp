@@ -5,8 +5,8 @@
 #include <string>
 
 #include "answer/answer_file.h"
-#include "bench/reference_drawing.h"
 #include "backends/posix/posix_file_ops.h"
+#include "bench/reference_drawing.h"
 #include "canvas/memory_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"

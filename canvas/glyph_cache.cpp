@@ -30,7 +30,7 @@ struct FaceKeyHash {
 struct Face {
   FT_Face face = nullptr;
   std::string path;
-  int size_pixels = -1;  // what FT_Set_Pixel_Sizes was last told
+  int size_pixels = -1;                             // what FT_Set_Pixel_Sizes was last told
   std::unordered_map<std::uint64_t, Glyph> glyphs;  // (pixels << 32) | codepoint
   std::unordered_map<int, CellMetrics> metrics;
   ~Face() {
@@ -174,7 +174,7 @@ const Glyph* GlyphCache::Get(const std::string& family, TFontStyles style, int p
       const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
       for (int x = 0; x < g.width; ++x) {
         const bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
-                                                            : row[x] >= 128;
+                                                             : row[x] >= 128;
         g.bits[static_cast<std::size_t>(y) * g.width + x] = ink ? 1 : 0;
       }
     }

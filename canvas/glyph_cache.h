@@ -14,11 +14,11 @@
 namespace bq::canvas {
 
 struct Glyph {
-  int left = 0;      // from the pen position to the bitmap's left column
-  int top = 0;       // from the baseline up to the bitmap's top row
+  int left = 0;  // from the pen position to the bitmap's left column
+  int top = 0;   // from the baseline up to the bitmap's top row
   int width = 0;
   int rows = 0;
-  int advance = 0;   // pixels
+  int advance = 0;                 // pixels
   std::vector<std::uint8_t> bits;  // width * rows, 1 = ink
 };
 

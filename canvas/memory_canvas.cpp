@@ -9,9 +9,15 @@ namespace bq::canvas {
 std::uint32_t PixelFromColor(TColor color) {
   if (IsSystemColor(color)) {
     switch (color & 0xFF) {
-      case 15: color = RGB(212, 208, 200); break;  // button face
-      case 8: color = clBlack; break;              // window text
-      default: color = clWhite; break;
+      case 15:
+        color = RGB(212, 208, 200);
+        break;  // button face
+      case 8:
+        color = clBlack;
+        break;  // window text
+      default:
+        color = clWhite;
+        break;
     }
   }
   return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
@@ -83,7 +89,8 @@ void MemoryCanvas::TextOut(int x, int y, std::string_view text) {
       for (int row = 0; row < g->rows; ++row) {
         const int py = gy + row;
         if (py < 0 || py >= bitmap_.height_) continue;
-        std::uint32_t* line = bitmap_.pixels_.data() + static_cast<std::size_t>(py) * bitmap_.width_;
+        std::uint32_t* line =
+            bitmap_.pixels_.data() + static_cast<std::size_t>(py) * bitmap_.width_;
         const std::uint8_t* bits = g->bits.data() + static_cast<std::size_t>(row) * g->width;
         for (int col = 0; col < g->width; ++col) {
           const int px = gx + col;

@@ -64,9 +64,14 @@ void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int h
     rng::Randomize();
     canvas.Font.Color = Random(kColorRange);
     switch (Random(3)) {
-      case 0: canvas.Font.Style = fsBold | fsItalic; break;
-      case 1: canvas.Font.Style = fsBold; break;
-      default: break;  // keeps the style in force, across drawings too
+      case 0:
+        canvas.Font.Style = fsBold | fsItalic;
+        break;
+      case 1:
+        canvas.Font.Style = fsBold;
+        break;
+      default:
+        break;  // keeps the style in force, across drawings too
     }
     canvas.Font.Size = kMinFontSize + static_cast<int>(Random(kFontSizeRange));
     const int h = canvas.TextHeight(cell);

@@ -11,13 +11,13 @@
 namespace bq::challenge {
 
 // Designed values of the drawing.
-constexpr int kCellPitch = 15;            // character i (from 1) starts at x = 15 * i
-constexpr int kMinFontSize = 20;          // points; sizes are 20 + R(10)
+constexpr int kCellPitch = 15;    // character i (from 1) starts at x = 15 * i
+constexpr int kMinFontSize = 20;  // points; sizes are 20 + R(10)
 constexpr int kFontSizeRange = 10;
-constexpr unsigned kColorRange = 45000;   // R(45000) as 0x00BBGGRR: blue is always 0
-constexpr unsigned kNoiseRoll = 1000;     // a pixel is a dot when R(1000) mod 17 == 0
+constexpr unsigned kColorRange = 45000;  // R(45000) as 0x00BBGGRR: blue is always 0
+constexpr unsigned kNoiseRoll = 1000;    // a pixel is a dot when R(1000) mod 17 == 0
 constexpr unsigned kNoiseModulus = 17;
-constexpr unsigned kChannelRange = 255;   // dot channels are R(255): 0 .. 254
+constexpr unsigned kChannelRange = 255;  // dot channels are R(255): 0 .. 254
 constexpr int kLineCount = 3;
 
 // Draws a fresh challenge for `text` over the whole of a width x height canvas.

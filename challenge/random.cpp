@@ -10,8 +10,7 @@ std::uint32_t RandSeed = 0;
 namespace {
 
 std::uint32_t SteadyClock() {
-  return static_cast<std::uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 ClockFunction g_clock = SteadyClock;

@@ -116,8 +116,8 @@ class TEdit : public TWinControl {
   using TWinControl::TWinControl;
   std::string Text() const;  // UTF-8
   void SetText(std::string text);
-  bool Flat = true;    // thin flat border, no 3-D look
-  int MaxLength = 0;   // 0: no limit
+  bool Flat = true;   // thin flat border, no 3-D look
+  int MaxLength = 0;  // 0: no limit
 
  private:
   std::string text_;

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto args = bq::SplitCommandLine(raw);
   std::size_t bytes = 0;
   for (const auto& a : args) {
-    if (a.empty()) std::abort();                                 // empty arguments cannot be passed
-    if (a.find('"') != std::string::npos) std::abort();          // quotes are dropped
-    if (a.find('\0') != std::string::npos) std::abort();         // a NUL ends the line
+    if (a.empty()) std::abort();                          // empty arguments cannot be passed
+    if (a.find('"') != std::string::npos) std::abort();   // quotes are dropped
+    if (a.find('\0') != std::string::npos) std::abort();  // a NUL ends the line
     bytes += a.size();
   }
   if (bytes > raw.size()) std::abort();

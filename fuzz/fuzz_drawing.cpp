@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int height = data[2] % 131;
   const int ppi = 72 + data[3] % 4 * 24;  // 72, 96, 120, 144
   const std::uint32_t seed = data[4] | data[5] << 8 | data[6] << 16;
-  const std::string_view text(reinterpret_cast<const char*>(data + 7), std::min<std::size_t>(size - 7, 64));
+  const std::string_view text(reinterpret_cast<const char*>(data + 7),
+                              std::min<std::size_t>(size - 7, 64));
 
   bq::rng::SetClock(Clock);
   g_clock = seed;

@@ -30,7 +30,10 @@ TEST(TrimAnswer, StripsBytesZeroToThirtyTwoAtBothEnds) {
       {std::string("\0 11\0", 5), "11"},
       {"", ""},
       {" \t\r\n ", ""},
-      {"\x7f" "a\xa0", "\x7f" "a\xa0"},  // 127 and 8-bit bytes are not blanks
+      {"\x7f"
+       "a\xa0",
+       "\x7f"
+       "a\xa0"},  // 127 and 8-bit bytes are not blanks
       {"\xd0\xb4\xd0\xb0 ", "\xd0\xb4\xd0\xb0"},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimAnswer(c.in), c.out) << "[" << c.in << "]";
@@ -162,7 +165,8 @@ class FaultyFileOps : public FileOps {
 
  private:
   struct File : WritableFile {
-    File(std::unique_ptr<WritableFile> inner, FaultyFileOps& ops) : inner(std::move(inner)), ops(ops) {}
+    File(std::unique_ptr<WritableFile> inner, FaultyFileOps& ops)
+        : inner(std::move(inner)), ops(ops) {}
     int Write(const char* data, std::size_t size) override {
       const Step now = writes++ == 0 ? kFirstWrite : kSecondWrite;
       if (ops.step_ == now) {

@@ -20,7 +20,13 @@ TEST(SplitCommandLine, FollowsThePlatformRule) {
       {"Brimquell 2+9=", {"Brimquell", "2+9="}},
       {"  Brimquell \t\r\n 2+9=  ", {"Brimquell", "2+9="}},
       // Every byte 1 to 32 separates; 33 and up (and 8-bit bytes) do not.
-      {"B\x01" "a\x1f" "b\x7f" "c\xe9", {"B", "a", "b\x7f" "c\xe9"}},
+      {"B\x01"
+       "a\x1f"
+       "b\x7f"
+       "c\xe9",
+       {"B", "a",
+        "b\x7f"
+        "c\xe9"}},
       {"\"C:\\Program Files\\Brimquell.exe\" x", {"C:\\Program Files\\Brimquell.exe", "x"}},
       {"B \"two words\" \"a caption\"", {"B", "two words", "a caption"}},
       {"B pre\"in side\"post", {"B", "prein sidepost"}},

@@ -286,12 +286,12 @@ TEST(TextCells, Utf8CellsAreWellFormedSequencesOnly) {
       {"", 0},
       {"2+9=", 4},
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", 3},  // 2-, 3- and 4-byte sequences
-      {"\xc0\xaf", 2},                               // overlong: two stray bytes
+      {"\xc0\xaf", 2},                              // overlong: two stray bytes
       {"\xe0\x80\xaf", 3},                          // overlong three-byte form
       {"\xed\xa0\x80", 3},                          // a surrogate
       {"\xf4\x90\x80\x80", 4},                      // above U+10FFFF
       {"\xff\xfe", 2},
-      {"\xf0\x9f\x98", 3},                          // cut short at the end
+      {"\xf0\x9f\x98", 3},  // cut short at the end
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CountCells(c.text, TextEncoding::Utf8), c.cells) << c.text;

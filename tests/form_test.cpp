@@ -112,9 +112,8 @@ TEST_F(Form, DrawsTheFirstImageOnTheFirstTickOnly) {
 
   platform.FireTimers();
   ASSERT_NE(Canvas(f), nullptr);
-  EXPECT_EQ(platform.log,
-            (std::vector<std::string>{"timer Timer1 off", "focus Edit1", "bitmap 280x104",
-                                      "invalidate Image1"}));
+  EXPECT_EQ(platform.log, (std::vector<std::string>{"timer Timer1 off", "focus Edit1",
+                                                    "bitmap 280x104", "invalidate Image1"}));
   EXPECT_EQ(Canvas(f)->fills, 1);
   EXPECT_EQ(Canvas(f)->texts, (std::vector<std::string>{"2", "+", "9", "="}));
 
@@ -143,8 +142,8 @@ TEST_F(Form, ConfirmWritesThenHandsBackThenCloses) {
   platform.log.clear();
   platform.Click(*f.SpeedButton2);
   EXPECT_EQ(ReadFile(result()), "11\r\n");
-  EXPECT_EQ(platform.log, (std::vector<std::string>{"foreground 0x10", "foreground 0x10", "hide",
-                                                    "terminate"}));
+  EXPECT_EQ(platform.log,
+            (std::vector<std::string>{"foreground 0x10", "foreground 0x10", "hide", "terminate"}));
   EXPECT_FALSE(f.Visible());
 }
 

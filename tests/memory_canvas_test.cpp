@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "bench/reference_drawing.h"
 #include "canvas/memory_canvas.h"
 #include "canvas/png_file.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
-#include "bench/reference_drawing.h"
 #include "test_support.h"
 
 namespace bq::canvas {
@@ -58,7 +58,7 @@ TEST(MemoryCanvas, LinesLeaveOutTheirEndPoint) {
       {{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n"},
       {{1, 0}, {1, 2}, ".#....\n.#....\n......\n"},
       {{2, 1}, {2, 1}, "......\n......\n......\n"},
-      {{0, 0}, {6, 2}, "##....\n..###.\n.....#\n"},  // nearest pixel to y = x / 3
+      {{0, 0}, {6, 2}, "##....\n..###.\n.....#\n"},   // nearest pixel to y = x / 3
       {{-3, 1}, {9, 1}, "......\n######\n......\n"},  // clipped at both ends
   };
   for (const auto& t : cases) {
@@ -67,8 +67,8 @@ TEST(MemoryCanvas, LinesLeaveOutTheirEndPoint) {
     c.Pen.Color = RGB(0, 0x80, 0);
     c.MoveTo(t.from.X, t.from.Y);
     c.LineTo(t.to.X, t.to.Y);
-    EXPECT_EQ(Picture(b), t.picture) << t.from.X << "," << t.from.Y << " to " << t.to.X << ","
-                                     << t.to.Y;
+    EXPECT_EQ(Picture(b), t.picture)
+        << t.from.X << "," << t.from.Y << " to " << t.to.X << "," << t.to.Y;
     EXPECT_EQ(c.PenPos, t.to);
   }
 }
@@ -173,9 +173,7 @@ TEST(Challenge, NoCharacterOrLinePixelHasBlue) {
 
 TEST(Challenge, EqualsThePlainPerPixelDrawing) {
   rng::SetClock(Counter);
-  const struct {
-    int w, h;
-  } sizes[] = {{280, 104}, {1, 1}, {3, 5}, {7, 3}, {33, 17}, {420, 156}};
+  const struct { int w, h; } sizes[] = {{280, 104}, {1, 1}, {3, 5}, {7, 3}, {33, 17}, {420, 156}};
   for (const auto& size : sizes) {
     for (std::uint32_t seed : {1u, 2u, 77u, 0xFFFFFFFFu, 0x80000000u}) {
       MemoryBitmap fast(size.w, size.h), plain(size.w, size.h);

@@ -41,7 +41,8 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ListDir(const std::filesystem::path& dir) {
   std::string out;
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
   return out;

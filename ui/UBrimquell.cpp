@@ -101,8 +101,7 @@ void TNolt::PlaceWindow() {
   Platform& sys = Sys();
   if (auto caller = sys.GetWindowRect(LaunchSettings.CallerWindow)) {
     // Not clamped to the screen: the caller chose where its window is.
-    SetBounds(caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY, Width(),
-              Height());
+    SetBounds(caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY, Width(), Height());
     return;
   }
   // No usable caller window: the middle of the primary monitor's work area.

@@ -26,18 +26,18 @@ constexpr ControlDesign kPanel5{"Panel5", 0, 129, 286, 40, TAlign::alBottom};  /
 constexpr ControlDesign kSpeedButton1{"SpeedButton1", 210, 2, 33, 32, TAlign::alNone};  // in Panel5
 constexpr ControlDesign kSpeedButton2{"SpeedButton2", 251, 2, 32, 32, TAlign::alNone};  // in Panel5
 constexpr ControlDesign kEdit1{"Edit1", 4, 9, 176, 19, TAlign::alNone};                 // in Panel5
-constexpr ControlDesign kPanel1{"Panel1", 0, 0, 286, 25, TAlign::alTop};     // the header
-constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104, TAlign::alRight};  // side strip
-constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104, TAlign::alLeft};     // side strip
+constexpr ControlDesign kPanel1{"Panel1", 0, 0, 286, 25, TAlign::alTop};       // the header
+constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104, TAlign::alRight};   // side strip
+constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104, TAlign::alLeft};      // side strip
 constexpr ControlDesign kImage1{"Image1", 3, 25, 280, 104, TAlign::alClient};  // the challenge
 
-constexpr TColor kPanelColor = 11696987;       // 0x00B27B5B: red 91, green 123, blue 178
+constexpr TColor kPanelColor = 11696987;  // 0x00B27B5B: red 91, green 123, blue 178
 constexpr TColor kHeaderFontColor = clWhite;
-constexpr TColor kEditColor = 0x00F0FBFF;      // cream: red 255, green 251, blue 240
+constexpr TColor kEditColor = 0x00F0FBFF;  // cream: red 255, green 251, blue 240
 
-constexpr char kHeaderCaption[] = "Решите уравнение:";      // "Solve the equation:"
-constexpr char kRefreshHint[] = "Обновить изображение";     // "Refresh the image"
-constexpr char kConfirmHint[] = "Подтвержаю";               // "I confirm", as written
+constexpr char kHeaderCaption[] = "Решите уравнение:";   // "Solve the equation:"
+constexpr char kRefreshHint[] = "Обновить изображение";  // "Refresh the image"
+constexpr char kConfirmHint[] = "Подтвержаю";            // "I confirm", as written
 
 constexpr int kTimerInterval = 50;  // ms; the first image waits for the first tick
 

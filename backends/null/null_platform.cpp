@@ -50,9 +50,7 @@ std::vector<TTimer*> NullPlatform::EnabledTimers() const {
   return out;
 }
 
-void NullPlatform::Type(TEdit& edit, const std::string& text) {
-  edit.SetText(edit.Text() + text);
-}
+void NullPlatform::Type(TEdit& edit, const std::string& text) { edit.SetText(edit.Text() + text); }
 
 std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {
   return std::make_unique<NullFormPeer>(*this);

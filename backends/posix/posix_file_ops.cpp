@@ -75,20 +75,26 @@ mode_t CreationMode() {
 
 int IoCodeFromErrno(int err) {
   switch (err) {
-    case ENOENT: return io_code::kPathNotFound;
+    case ENOENT:
+      return io_code::kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case EEXIST:
     case ENOTEMPTY:
-    case ETXTBSY: return io_code::kAccessDenied;
+    case ETXTBSY:
+      return io_code::kAccessDenied;
     case EMFILE:
-    case ENFILE: return io_code::kTooManyOpenFiles;
+    case ENFILE:
+      return io_code::kTooManyOpenFiles;
     case ENOSPC:
-    case EDQUOT: return io_code::kDiskFull;
-    case EBUSY: return io_code::kSharingViolation;
-    default: return io_code::kErrno | err;
+    case EDQUOT:
+      return io_code::kDiskFull;
+    case EBUSY:
+      return io_code::kSharingViolation;
+    default:
+      return io_code::kErrno | err;
   }
 }
 
