@@ -35,7 +35,9 @@ test: build
 	@scripts/test-e2e
 
 bench: build-linux
+	@scripts/install-deps --bench
 	@build/linux/bench/core_bench
+	@bench/startup/run 10
 
 # Regenerates the committed pictures from their drawing code.
 art: build-linux
