@@ -133,9 +133,9 @@ void TTimer::TimerEvent() {
 TForm::TForm(std::string name) : TWinControl(nullptr, std::move(name)) {}
 
 TForm::~TForm() {
-  // Components go before the peer that shows them.
-  components_.clear();
+  // The native side goes first, while the controls it shows still exist.
   peer_.reset();
+  components_.clear();
 }
 
 TTimer* TForm::MakeTimer(std::string name) {
