@@ -1,0 +1,89 @@
+// Paths are the system's 8-bit strings, so the ANSI entry points take them as
+// they are. The temporary file is created with CREATE_NEW under a name of its
+// own, so a file left by a crashed run is never reused or overwritten.
+#include "backends/win32/win32_file_ops.h"
+
+#include "backends/win32/win32_api.h"
+
+#include <cstdio>
+
+#include "backends/win32/win32_handles.h"
+
+namespace bq::win32 {
+
+namespace {
+
+class Win32File : public WritableFile {
+ public:
+  explicit Win32File(UniqueFile file) : file_(std::move(file)) {}
+  int Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) return Error();
+      if (written == 0) return ERROR_HANDLE_DISK_FULL;
+      data += written;
+      size -= written;
+    }
+    return 0;
+  }
+  int Flush() override { return ::FlushFileBuffers(file_.get()) ? 0 : Error(); }
+  int Close() override {
+    // Out of the guard first: whatever CloseHandle answers, the handle is gone.
+    return ::CloseHandle(file_.release()) ? 0 : Error();
+  }
+
+ private:
+  static int Error() {
+    const DWORD e = ::GetLastError();
+    return e ? static_cast<int>(e) : ERROR_GEN_FAILURE;
+  }
+  UniqueFile file_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+void Win32FileOps::DeleteFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
+
+int Win32FileOps::CreateTempBeside(const std::string& target, std::string* temp_path,
+                                   std::unique_ptr<WritableFile>* file) {
+  const std::string stem = FolderOf(target) + "~" + BaseNameOf(target) + ".";
+  const DWORD pid = ::GetCurrentProcessId();
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%lx-%lx-%u.tmp", static_cast<unsigned long>(pid),
+                  static_cast<unsigned long>(::GetTickCount()), attempt);
+    const std::string name = stem + suffix;
+    UniqueFile h(::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) {
+      *temp_path = name;
+      *file = std::make_unique<Win32File>(std::move(h));
+      return 0;
+    }
+    error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+  }
+  return error ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
+int Win32FileOps::Replace(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  const DWORD e = ::GetLastError();
+  return e ? static_cast<int>(e) : ERROR_GEN_FAILURE;
+}
+
+}  // namespace bq::win32

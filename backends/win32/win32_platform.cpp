@@ -1,0 +1,174 @@
+// The platform services on Win32. Window handles cross into the core as
+// opaque integers; "no usable caller" covers NULL, the desktop window, the
+// shell window and windows that are gone or whose rectangle cannot be read.
+#include "backends/win32/win32_platform.h"
+
+#include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_text.h"
+#include "backends/win32/win32_widgets.h"
+#include "forms/forms.h"
+
+namespace bq::win32 {
+
+namespace {
+
+constexpr wchar_t kTimerWindowClass[] = L"BrimquellTimers";
+
+HWND AsHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+
+// A window that placement and the hand-back can use: a live top-level window
+// that is not the desktop (what an idle desktop reports as foreground).
+bool IsUsableCaller(HWND window) {
+  return window && ::IsWindow(window) && window != ::GetDesktopWindow() &&
+         window != ::GetShellWindow();
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {}
+
+Win32Platform::~Win32Platform() {
+  for (const auto& [id, timer] : timers_) ::KillTimer(timer_window_.get(), id);
+}
+
+std::unique_ptr<FormPeer> Win32Platform::CreateFormPeer(TForm& form) {
+  return CreateWin32FormPeer(instance_, form);
+}
+
+std::unique_ptr<TBitmap> Win32Platform::CreateBitmap(int width, int height) {
+  return std::make_unique<GdiBitmap>(width, height, ScreenPixelsPerInch());
+}
+
+HWND Win32Platform::TimerWindow() {
+  if (!timer_window_) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TimerWindowProc;
+    wc.hInstance = instance_;
+    wc.lpszClassName = kTimerWindowClass;
+    ::RegisterClassExW(&wc);
+    timer_window_.reset(::CreateWindowExW(0, kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, instance_, nullptr));
+    ::SetWindowLongPtrW(timer_window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  return timer_window_.get();
+}
+
+LRESULT CALLBACK Win32Platform::TimerWindowProc(HWND window, UINT msg, WPARAM wparam,
+                                                LPARAM lparam) {
+  if (msg == WM_TIMER) {
+    auto* self = reinterpret_cast<Win32Platform*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self) {
+      auto it = self->timers_.find(wparam);
+      // TimerEvent runs the handler under the application's guard: nothing is thrown here.
+      if (it != self->timers_.end()) it->second->TimerEvent();
+    }
+    return 0;
+  }
+  return ::DefWindowProcW(window, msg, wparam, lparam);
+}
+
+void Win32Platform::TimerChanged(TTimer& timer) {
+  UINT_PTR id = 0;
+  for (const auto& [key, value] : timers_) {
+    if (value == &timer) id = key;
+  }
+  if (timer.Enabled()) {
+    if (!id) {
+      id = next_timer_id_++;
+      timers_[id] = &timer;
+    }
+    // Setting an existing id again restarts it with the new interval.
+    ::SetTimer(TimerWindow(), id, static_cast<UINT>(timer.Interval()), nullptr);
+  } else if (id) {
+    ::KillTimer(timer_window_.get(), id);
+    timers_.erase(id);
+  }
+}
+
+void Win32Platform::RunMessageLoop() {
+  // A plain loop on purpose: no IsDialogMessage, so Enter does not confirm and
+  // Escape does not close.
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+void Win32Platform::Terminate() { ::PostQuitMessage(0); }
+
+void Win32Platform::ShowErrorDialog(const std::string& title, const std::string& text) {
+  // Owned by our active window, so it stays above the challenge window.
+  ::MessageBoxW(::GetActiveWindow(), WideFromAnsi(text).c_str(), WideFromAnsi(title).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+int Win32Platform::ScreenPixelsPerInch() {
+  // The manifest declares us DPI aware, so this is the real density, not 96.
+  WindowDc screen(nullptr);
+  const int ppi = screen.get() ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+  return ppi > 0 ? ppi : 96;
+}
+
+WindowHandle Win32Platform::GetForegroundWindow() {
+  return reinterpret_cast<WindowHandle>(::GetForegroundWindow());
+}
+
+std::optional<TRect> Win32Platform::GetWindowRect(WindowHandle window) {
+  const HWND h = AsHwnd(window);
+  RECT r;
+  if (!IsUsableCaller(h) || !::GetWindowRect(h, &r)) return std::nullopt;
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+TRect Win32Platform::PrimaryWorkArea() {
+  RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Platform::SetForegroundWindow(WindowHandle window) {
+  const HWND h = AsHwnd(window);
+  if (IsUsableCaller(h)) ::SetForegroundWindow(h);
+}
+
+InstanceGuard Win32Platform::AcquireSingleInstance(const std::string& name) {
+  // No namespace prefix: the name lives in this session's namespace.
+  const HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name.c_str());
+  const DWORD error = ::GetLastError();  // read before any other call can change it
+  instance_mutex_.reset(mutex);
+  if (error == ERROR_ALREADY_EXISTS) return InstanceGuard::AlreadyRunning;
+  return instance_mutex_ ? InstanceGuard::Acquired : InstanceGuard::Unavailable;
+}
+
+std::string Win32Platform::ModuleFileName() {
+  // Grow the buffer until the whole path fits: long paths exceed MAX_PATH.
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= 0x10000) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+std::uint32_t Win32Platform::ReadClock() {
+  LARGE_INTEGER counter;
+  if (::QueryPerformanceCounter(&counter)) return static_cast<std::uint32_t>(counter.LowPart);
+  return ::GetTickCount();
+}
+
+std::string Win32Platform::SystemToUi(std::string_view text) const {
+  return Utf8FromWide(WideFromAnsi(text));
+}
+
+std::string Win32Platform::UiToSystem(std::string_view text) const {
+  return AnsiFromWide(WideFromUtf8(text));
+}
+
+}  // namespace bq::win32

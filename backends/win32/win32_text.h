@@ -1,0 +1,16 @@
+// Conversions between the three encodings the Windows program meets: the
+// system's ANSI code page (arguments, the challenge, the answer file), UTF-8
+// (what the widget layer holds) and UTF-16 (what the wide API displays).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace bq::win32 {
+
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+std::wstring WideFromAnsi(std::string_view ansi);
+// Characters the code page cannot hold become its default character.
+std::string AnsiFromWide(std::wstring_view wide);
+
+}  // namespace bq::win32
