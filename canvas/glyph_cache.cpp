@@ -73,6 +73,7 @@ int RoundDiv(long long num, long long den) {
 // fontconfig's configuration is process-wide; it is released when the last
 // cache goes, so that a leak checker sees a clean exit.
 int g_live_caches = 0;
+bool g_keep_fontconfig = false;
 
 }  // namespace
 
@@ -85,7 +86,7 @@ struct GlyphCache::Impl {
   ~Impl() {
     faces.clear();
     if (library) FT_Done_FreeType(library);
-    if (--g_live_caches == 0) FcFini();
+    if (--g_live_caches == 0 && !g_keep_fontconfig) FcFini();
   }
 
   Face* GetFace(const std::string& family, TFontStyles style) {
@@ -120,6 +121,8 @@ struct GlyphCache::Impl {
 
 GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) {}
 GlyphCache::~GlyphCache() = default;
+
+void GlyphCache::KeepFontconfig() { g_keep_fontconfig = true; }
 
 GlyphCache& GlyphCache::Shared() {
   static GlyphCache cache;

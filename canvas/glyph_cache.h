@@ -37,6 +37,10 @@ class GlyphCache {
   GlyphCache& operator=(const GlyphCache&) = delete;
 
   static GlyphCache& Shared();
+  // fontconfig is released with the last cache unless this is called: a
+  // process where a toolkit (Xft) also uses fontconfig must keep it, or the
+  // release pulls the configuration away under the toolkit and aborts.
+  static void KeepFontconfig();
 
   // `family` as the canvas names it; `pixels` is the em height.
   CellMetrics Metrics(const std::string& family, TFontStyles style, int pixels);
