@@ -1,0 +1,336 @@
+// Every request here may meet a window that has just gone (the caller may end
+// at any moment): errors of our own requests are trapped and turned into
+// "no answer", replies are checked for type and size, nothing is assumed.
+#include "backends/fltk/x11_desktop.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace bq::fltk::x11 {
+
+namespace {
+
+// --- errors
+
+// Errors caused by requests made inside an ErrorTrap are recorded there, not
+// reported; anything else goes to FLTK's handler, which only prints it.
+struct TrapState {
+  bool active = false;
+  unsigned long first_serial = 0;
+  int error = 0;
+};
+TrapState g_trap;
+XErrorHandler g_fltk_error_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* event) {
+  if (g_trap.active && event->serial >= g_trap.first_serial) {
+    if (!g_trap.error) g_trap.error = event->error_code;
+    return 0;
+  }
+  return g_fltk_error_handler ? g_fltk_error_handler(display, event) : 0;
+}
+
+class ErrorTrap {
+ public:
+  ErrorTrap() {
+    g_trap.active = true;
+    g_trap.first_serial = NextRequest(fl_display);
+    g_trap.error = 0;
+  }
+  ~ErrorTrap() { g_trap.active = false; }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // Waits for the server to have handled every request so far (requests
+  // without a reply report their errors only then).
+  bool Failed() {
+    XSync(fl_display, False);
+    return g_trap.error != 0;
+  }
+};
+
+// --- atoms, interned together on first use (one round trip)
+
+enum AtomId {
+  kActiveWindow,
+  kFrameExtents,
+  kWorkArea,
+  kCurrentDesktop,
+  kSupported,
+  kSupportingWmCheck,
+  kMoveResize,
+  kWindowType,
+  kWindowTypeDesktop,
+  kWmPid,
+  kAtomCount
+};
+
+Atom A(AtomId id) {
+  static Atom atoms[kAtomCount];
+  static bool interned = false;
+  if (!interned) {
+    static const char* names[kAtomCount] = {
+        "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS",      "_NET_WORKAREA",
+        "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_MOVERESIZE", "_NET_WM_WINDOW_TYPE",     "_NET_WM_WINDOW_TYPE_DESKTOP",
+        "_NET_WM_PID"};
+    if (!XInternAtoms(fl_display, const_cast<char**>(names), kAtomCount, False, atoms)) {
+      std::fill(atoms, atoms + kAtomCount, None);
+    }
+    interned = true;
+  }
+  return atoms[id];
+}
+
+Window Root() { return RootWindow(fl_display, fl_screen); }
+
+struct XFreeDeleter {
+  void operator()(void* p) const {
+    if (p) XFree(p);
+  }
+};
+
+// A property of 32-bit items of `type`, at most `max_items`; nullopt when it
+// is missing, of another type or format, or the window is gone.
+std::optional<std::vector<long>> Property32(Window window, Atom property, Atom type,
+                                            long max_items) {
+  if (!window || property == None) return std::nullopt;
+  ErrorTrap trap;
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* raw = nullptr;
+  const int status = XGetWindowProperty(fl_display, window, property, 0, max_items, False, type,
+                                        &actual_type, &format, &count, &after, &raw);
+  std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+  if (status != Success || actual_type != type || format != 32 || !data) return std::nullopt;
+  // Xlib hands 32-bit items over as longs, whatever the size of a long.
+  const long* items = reinterpret_cast<const long*>(data.get());
+  return std::vector<long>(items, items + count);
+}
+
+std::optional<long> Property32One(Window window, Atom property, Atom type) {
+  auto items = Property32(window, property, type, 1);
+  if (!items || items->empty()) return std::nullopt;
+  return (*items)[0];
+}
+
+// The window manager is alive when its check window names itself.
+bool WmSupports(Atom feature) {
+  const auto check = Property32One(Root(), A(kSupportingWmCheck), XA_WINDOW);
+  if (!check || !*check) return false;
+  const auto self = Property32One(static_cast<Window>(*check), A(kSupportingWmCheck), XA_WINDOW);
+  if (!self || *self != *check) return false;
+  const auto supported = Property32(Root(), A(kSupported), XA_ATOM, 4096);
+  return supported && std::find(supported->begin(), supported->end(),
+                                static_cast<long>(feature)) != supported->end();
+}
+
+bool IsDesktopWindow(Window window) {
+  const auto types = Property32(window, A(kWindowType), XA_ATOM, 32);
+  return types && std::find(types->begin(), types->end(),
+                            static_cast<long>(A(kWindowTypeDesktop))) != types->end();
+}
+
+void SendToRoot(Window about, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = about;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(fl_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// EWMH source indication: 1 for an application asking for itself, 2 for a
+// pager acting for the user (honoured without focus-stealing checks).
+constexpr long kSourceApplication = 1;
+constexpr long kSourcePager = 2;
+constexpr long kMoveResizeMove = 8;
+
+}  // namespace
+
+bool OpenDisplay(std::string* error) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    const char* name = std::getenv("DISPLAY");
+    *error = name && *name ? std::string("cannot open the X display \"") + name + "\""
+                           : std::string("no X display (DISPLAY is not set)");
+    return false;
+  }
+  fl_open_display(display);
+  // FLTK installs its handlers while opening; ours goes in front of its one.
+  g_fltk_error_handler = XSetErrorHandler(OnXError);
+  return true;
+}
+
+std::string DisplayName() { return fl_display ? DisplayString(fl_display) : std::string(); }
+
+void Sync() {
+  if (fl_display) XSync(fl_display, False);
+}
+
+int ScreenPixelsPerInch() {
+  double dpi = 0;
+  if (const char* resources = XResourceManagerString(fl_display)) {
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value{};
+      if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        dpi = std::atof(value.addr);
+      }
+      XrmDestroyDatabase(db);
+    }
+  }
+  if (dpi <= 0) {
+    const int mm = DisplayWidthMM(fl_display, fl_screen);
+    if (mm > 0) dpi = DisplayWidth(fl_display, fl_screen) * 25.4 / mm;
+  }
+  // A missing or absurd value (a projector claiming 20 dpi) gets the classic density.
+  if (dpi < 48 || dpi > 480) return 96;
+  return static_cast<int>(std::lround(dpi));
+}
+
+WindowHandle ActiveWindow() {
+  const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW);
+  return active && *active > 0 ? static_cast<WindowHandle>(*active) : 0;
+}
+
+std::optional<TRect> OuterRect(WindowHandle handle) {
+  const Window window = static_cast<Window>(handle);
+  if (!window || window == Root()) return std::nullopt;
+  XWindowAttributes attr{};
+  Window child = None;
+  int x = 0, y = 0;
+  {
+    ErrorTrap trap;
+    if (!XGetWindowAttributes(fl_display, window, &attr)) return std::nullopt;
+    if (!XTranslateCoordinates(fl_display, window, Root(), 0, 0, &x, &y, &child)) {
+      return std::nullopt;
+    }
+  }
+  if (IsDesktopWindow(window)) return std::nullopt;
+  long left = 0, right = 0, top = 0, bottom = 0;
+  if (auto ext = Property32(window, A(kFrameExtents), XA_CARDINAL, 4); ext && ext->size() == 4) {
+    left = (*ext)[0];
+    right = (*ext)[1];
+    top = (*ext)[2];
+    bottom = (*ext)[3];
+  }
+  // (0, 0) of the window is inside its own border.
+  const int bw = attr.border_width;
+  return TRect{x - bw - static_cast<int>(left), y - bw - static_cast<int>(top),
+               x + attr.width + bw + static_cast<int>(right),
+               y + attr.height + bw + static_cast<int>(bottom)};
+}
+
+TRect WorkArea(const TRect& screen) {
+  long desktop = Property32One(Root(), A(kCurrentDesktop), XA_CARDINAL).value_or(0);
+  if (desktop < 0 || desktop > 1024) desktop = 0;
+  const auto area = Property32(Root(), A(kWorkArea), XA_CARDINAL, 4 * (desktop + 1));
+  if (!area || area->size() < static_cast<std::size_t>(4 * (desktop + 1))) return screen;
+  const long* a = area->data() + 4 * desktop;
+  TRect r{std::max(screen.Left, static_cast<int>(a[0])), std::max(screen.Top, static_cast<int>(a[1])),
+          std::min(screen.Right, static_cast<int>(a[0] + a[2])),
+          std::min(screen.Bottom, static_cast<int>(a[1] + a[3]))};
+  // A work area on another monitor says nothing about this one.
+  return r.Width() > 0 && r.Height() > 0 ? r : screen;
+}
+
+void Activate(WindowHandle handle, const Fl_Window* ours) {
+  const Window window = static_cast<Window>(handle);
+  if (!window || window == Root()) return;
+  XWindowAttributes attr{};
+  {
+    ErrorTrap trap;
+    if (!XGetWindowAttributes(fl_display, window, &attr)) return;  // gone
+  }
+  const bool wm = WmSupports(A(kActiveWindow));
+  ErrorTrap trap;
+  if (wm) {
+    SendToRoot(window, A(kActiveWindow), kSourcePager, CurrentTime, ours ? fl_xid(ours) : None, 0,
+               0);
+  } else {
+    // No manager to ask: do its job, raise the window and give it the keys.
+    XRaiseWindow(fl_display, window);
+    if (attr.map_state == IsViewable) {
+      XSetInputFocus(fl_display, window, RevertToPointerRoot, CurrentTime);
+    }
+  }
+  // Flushes too: the program may end right after this.
+  trap.Failed();
+}
+
+bool WmCanMove() { return WmSupports(A(kMoveResize)); }
+
+void UngrabPointer() {
+  XUngrabPointer(fl_display, CurrentTime);
+  XFlush(fl_display);
+}
+
+void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return;
+  SendToRoot(xid, A(kMoveResize), x_root, y_root, kMoveResizeMove, button, kSourceApplication);
+  XFlush(fl_display);
+}
+
+bool FocusWindow(const Fl_Window& window) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  if (focus == xid) return true;
+  XWindowAttributes attr{};
+  {
+    ErrorTrap trap;
+    if (!XGetWindowAttributes(fl_display, xid, &attr)) return false;
+  }
+  if (attr.map_state != IsViewable) return false;
+  if (WmSupports(A(kActiveWindow))) {
+    SendToRoot(xid, A(kActiveWindow), kSourceApplication, CurrentTime, None, 0, 0);
+    XFlush(fl_display);
+    return true;
+  }
+  // Without a manager the focus stays on the root, and keys would reach us only
+  // while the pointer is over the window.
+  ErrorTrap trap;
+  XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+  return !trap.Failed();
+}
+
+void SetOwnerProperties(const Fl_Window& window) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return;
+  const long pid = static_cast<long>(::getpid());
+  XChangeProperty(fl_display, xid, A(kWmPid), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) {
+    char* list[] = {host};
+    XTextProperty text{};
+    if (XStringListToTextProperty(list, 1, &text)) {
+      XSetWMClientMachine(fl_display, xid, &text);
+      XFree(text.value);
+    }
+  }
+}
+
+}  // namespace bq::fltk::x11

@@ -1,0 +1,51 @@
+// Desktop services on FLTK's own X connection (fl_display): the active window,
+// outer rectangles, activation, the window manager's interactive move, keyboard
+// focus, the screen's density. The only file with Xlib calls; no X type leaves it.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "forms/types.h"
+
+class Fl_Window;
+
+namespace bq::fltk::x11 {
+
+// Opens the display named by DISPLAY and hands it to FLTK; false (with
+// *error set) when there is none. Installs the error handlers.
+bool OpenDisplay(std::string* error);
+std::string DisplayName();
+// Sends everything still buffered and waits until the server has done it.
+void Sync();
+
+// Dots per inch the desktop asks for: Xft.dpi, else the screen's own size.
+int ScreenPixelsPerInch();
+
+// The root's _NET_ACTIVE_WINDOW; 0 when unset, None or unreadable.
+WindowHandle ActiveWindow();
+// The outer rectangle (frame included) in root pixels; nullopt for 0, the
+// root, a desktop window or a window that is gone.
+std::optional<TRect> OuterRect(WindowHandle window);
+// `screen` less what panels reserve (_NET_WORKAREA of the current desktop).
+TRect WorkArea(const TRect& screen);
+// Hands the keyboard focus and the top of the stack to `window`; does nothing
+// when it is 0 or gone. `ours` is the window asking (may be null).
+void Activate(WindowHandle window, const Fl_Window* ours);
+
+// Whether a live EWMH window manager announces _NET_WM_MOVERESIZE.
+bool WmCanMove();
+// Gives up the pointer grab that the button press made.
+void UngrabPointer();
+// Hands `window` to the window manager's move, as if its title bar were dragged
+// with `button` from (x_root, y_root).
+void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button);
+
+// Puts the keyboard focus into `window` unless it already has it: through the
+// window manager when there is one, else directly. False while the window is
+// not yet viewable (try again later).
+bool FocusWindow(const Fl_Window& window);
+
+// _NET_WM_PID and WM_CLIENT_MACHINE, so desktop tools can tell whose window it is.
+void SetOwnerProperties(const Fl_Window& window);
+
+}  // namespace bq::fltk::x11
