@@ -79,6 +79,13 @@ int Win32FileOps::CreateTempBeside(const std::string& target, std::string* temp_
 }
 
 int Win32FileOps::Replace(const std::string& from, const std::string& to) {
+  // Windows refuses to replace a file with the read-only attribute; Wine run
+  // by root replaces it anyway, so the rule is kept here, not left to the host.
+  const DWORD attributes = ::GetFileAttributesA(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ERROR_ACCESS_DENIED;
+  }
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }

@@ -233,7 +233,9 @@ void Win32FormPeer::CreateChildren() {
       continue;
     }
     const TRect& r = control->BoundsRect();
-    const HWND hwnd = ::CreateWindowExW(0, cls, L"", style, r.Left, r.Top, r.Width(), r.Height(),
+    // A panel's caption is also its window text, so other programs (screen
+    // readers, tests) can read it; we paint it ourselves.
+    const HWND hwnd = ::CreateWindowExW(0, cls, WideFromUtf8(control->Caption()).c_str(), style, r.Left, r.Top, r.Width(), r.Height(),
                                         parent_window, nullptr, instance_, &w);
     if (!hwnd) {
       windows_.pop_back();
@@ -319,11 +321,10 @@ void Win32FormPeer::ControlChanged(TControl& control) {
   const TRect& r = control.BoundsRect();
   ::SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-  if (&control == &form_) {
+  if (&control == &form_ || dynamic_cast<TPanel*>(&control)) {
     ::SetWindowTextW(hwnd, WideFromUtf8(control.Caption()).c_str());
-  } else {
-    ::InvalidateRect(hwnd, nullptr, FALSE);  // a panel's caption is painted by us
   }
+  if (&control != &form_) ::InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void Win32FormPeer::Invalidate(TControl& control) {

@@ -1,0 +1,703 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows program under Wine, Xvfb and xdotool.
+
+The outer run boots a private Wine prefix once, then runs the cases twice
+over: on a display with openbox (most cases), and on one without a window
+manager, where the foreground hand-back can be told from its absence. Each
+case runs a fresh copy of Brimquell.exe from its own temporary folder, started
+by the caller fixture (bq-caller.exe) with an exact raw command line.
+Screenshots go to build/artifacts/windows/.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[3]
+BUILD = ROOT / "build" / "windows"
+ARTIFACTS = ROOT / "build" / "artifacts" / "windows"
+PROGRAM = BUILD / "Brimquell.exe"
+FIXTURE = BUILD / "bq-caller.exe"
+
+HEADER_RGB = (91, 123, 178)  # the panels' colour
+DEFAULT_CAPTION = "Решите уравнение:"
+CALLER_RECT = (100, 80, 500, 400)  # left, top, width, height
+
+# Filled by the inner run from its arguments.
+WORK = None
+WINE_ENV = None
+
+
+def winpath(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def wine_env(prefix, **extra):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+    env.update(extra)
+    return env
+
+
+def wine(*args, timeout=20, env=None):
+    return subprocess.run(["wine", *map(str, args)], env=env or WINE_ENV, timeout=timeout,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+
+def report(output):
+    """The fixture's "key value ..." lines as (key, [values]) pairs."""
+    lines = output.decode("utf-8", "replace").splitlines() if isinstance(output, bytes) else output
+    return [(w[0], w[1:]) for w in (line.split() for line in lines) if w]
+
+
+def unhex(value):
+    return "" if value == "-" else bytes.fromhex(value).decode("utf-8")
+
+
+def fixture(*args, timeout=20):
+    return report(wine(FIXTURE, *args, timeout=timeout).stdout)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
+
+
+def wait_until(predicate, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def grab(rect):
+    """Raw RGB bytes of a screen rectangle (left, top, width, height)."""
+    left, top, width, height = rect
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
+                          "-depth", "8", "rgb:-"], check=True, timeout=20,
+                         stdout=subprocess.PIPE).stdout
+    return Pixels(width, height, raw)
+
+
+def save_screenshot(name, rect):
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    left, top, width, height = rect
+    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
+                    "+repage", str(ARTIFACTS / name)], check=True, timeout=20)
+
+
+class Pixels:
+    def __init__(self, width, height, raw):
+        self.width, self.height, self.raw = width, height, raw
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.raw[i:i + 3])
+
+    def region(self, left, top, width, height):
+        return [self.at(x, y) for y in range(top, top + height) for x in range(left, left + width)]
+
+    def ink_columns(self, left, top, width, height):
+        """Columns of the challenge picture with character strokes in them.
+
+        Characters and lines never have blue in them, the white ground does and
+        most noise dots do. A line crosses a column in one pixel (they are
+        never steeper than 104 / 280), so a column with six or more blue-free
+        pixels holds part of a character."""
+        cols = []
+        for x in range(left, left + width):
+            n = sum(1 for y in range(top, top + height) if self.at(x, y)[2] == 0)
+            if n >= 6:
+                cols.append(x - left)
+        return cols
+
+
+class Window:
+    """What the fixture's inspect reports about the program's window."""
+
+    def __init__(self, lines):
+        self.children = []
+        self.focus = None
+        self.found = False
+        for key, v in lines:
+            if key == "window" and v[0] != "none":
+                self.found = True
+                self.left, self.top, right, bottom = map(int, v)
+                self.width, self.height = right - self.left, bottom - self.top
+            elif key == "client":
+                self.client = tuple(map(int, v))
+            elif key == "style":
+                self.style, self.exstyle = int(v[0], 16), int(v[2], 16)
+            elif key == "title":
+                self.title, self.visible = unhex(v[0]), v[2] == "1"
+                self.foreground, self.topmost = v[4] == "1", v[6] == "1"
+            elif key == "focus":
+                self.focus = v[0]
+            elif key == "workarea":
+                self.workarea = tuple(map(int, v))
+            elif key == "child":
+                self.children.append((v[0], *map(int, v[1:5]), unhex(v[-1])))
+
+    @property
+    def rect(self):
+        return (self.left, self.top, self.width, self.height)
+
+    def child(self, cls, index=0):
+        return [c for c in self.children if c[0] == cls][index]
+
+    def header_caption(self):
+        # The header is the panel at the top-left corner.
+        return next(c[5] for c in self.children if c[0] == "BrimquellPanel" and c[1:3] == (0, 0))
+
+    def edit_text(self):
+        return self.child("Edit")[5]
+
+
+class Run:
+    """One copy of the program in a temporary folder, started by the caller."""
+
+    def __init__(self, test, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=()):
+        self.test = test
+        self.dir = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
+        shutil.copy(PROGRAM, self.dir / "Brimquell.exe")
+        self.exe = self.dir / "Brimquell.exe"
+        self.result = self.dir / "RESULT.txt"
+        self.cmdline = cmdline
+        self.rect = rect
+        self.cwd = cwd
+        self.args = list(args)
+        self.proc = None
+        self.lines = []
+        test.addCleanup(self.stop)
+        # A copy left running by an earlier failure would make this one end at once.
+        fixture("terminate", timeout=10)
+
+    def start(self, wait_drawn=True):
+        cmd_file = self.dir / "cmdline.bin"
+        cmd_file.write_bytes(self.cmdline)
+        argv = ["wine", str(FIXTURE), "run", "--exe", winpath(self.exe), "--cmdline-file",
+                winpath(cmd_file), "--rect", ",".join(map(str, self.rect)), *self.args]
+        if self.cwd:
+            argv += ["--cwd", winpath(self.cwd)]
+        self.proc = subprocess.Popen(argv, env=WINE_ENV, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.read_until("launched")
+        self.caller = next(v for k, v in self.lines if k == "caller")
+        if wait_drawn:
+            self.wait_drawn()
+        return self
+
+    def read_until(self, key, timeout=15):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            self.lines += report([line.decode()])
+            if self.lines and self.lines[-1][0] in (key, "launch-failed", "freeze-missed"):
+                return self.lines[-1]
+        self.test.fail(f"the caller never said {key!r}: {self.lines}")
+
+    def inspect(self):
+        return Window(fixture("inspect"))
+
+    def wait_drawn(self):
+        # The first tick draws the image and puts the focus into the answer field.
+        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
+            self.inspect()), timeout=10)
+        self.test.assertTrue(w, "the window never came up with the focus in the answer field")
+        time.sleep(0.15)  # let the drawing reach the screen
+        return w
+
+    def finish(self, timeout=15):
+        """Waits for the program to end: (exit code, who has the foreground)."""
+        self.read_until("exit", timeout=timeout)
+        self.proc.wait(timeout=10)
+        values = dict(self.lines)["exit"]
+        return int(values[0]), values[2]
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        """After a failed case: close the program, or end it, so that the next
+        case does not meet a running copy."""
+        if self.proc and self.proc.poll() is None:
+            fixture("close", timeout=10)
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                fixture("terminate", timeout=10)
+                try:
+                    self.proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+        if self.proc and self.proc.stdout:
+            self.proc.stdout.close()
+
+    # --- the user
+    def click(self, w, x, y, button=1):
+        xdotool("mousemove", w.left + x, w.top + y, "click", button)
+
+    def type(self, w, text):
+        edit = w.child("Edit")
+        self.click(w, edit[1] + 20, edit[2] + edit[4] // 2)
+        xdotool("type", "--delay", "15", text)
+
+    def confirm(self, w):
+        button = w.children[2]  # SpeedButton2, in creation order
+        self.click(w, button[1] + button[3] // 2, button[2] + button[4] // 2)
+
+    def refresh(self, w):
+        button = w.children[1]
+        self.click(w, button[1] + button[3] // 2, button[2] + button[4] // 2)
+
+    def image_rect(self, w):
+        _, x, y, width, height, _ = w.child("BrimquellImage")
+        return (w.left + x, w.top + y, width, height)
+
+
+class WindowManagerCases(unittest.TestCase):
+    """Cases on a display with openbox, the usual desktop."""
+
+    def test_opens_beside_the_caller_borderless_with_the_designed_layout(self):
+        run = Run(self).start()
+        w = run.inspect()
+        cl, ct = CALLER_RECT[0], CALLER_RECT[1]
+        self.assertEqual((w.left, w.top), (cl + 80, ct + 150))
+        self.assertEqual((w.width, w.height), (286, 169))
+        self.assertEqual(w.client, (286, 169), "a border or title bar takes room")
+        WS_CAPTION, WS_THICKFRAME, WS_BORDER, WS_POPUP = 0xC00000, 0x40000, 0x800000, 0x80000000
+        self.assertTrue(w.style & WS_POPUP)
+        self.assertFalse(w.style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER))
+        self.assertFalse(w.topmost)
+        self.assertEqual(w.title, "Nolt")
+        self.assertEqual(w.header_caption(), DEFAULT_CAPTION)
+        # Every control where the design puts it (window client coordinates).
+        self.assertEqual(sorted(c[:5] for c in w.children), sorted([
+            ("BrimquellPanel", 0, 129, 286, 40), ("BrimquellButton", 210, 131, 33, 32),
+            ("BrimquellButton", 251, 131, 32, 32), ("Edit", 4, 138, 176, 19),
+            ("BrimquellPanel", 0, 0, 286, 25), ("BrimquellPanel", 283, 25, 3, 104),
+            ("BrimquellPanel", 0, 25, 3, 104), ("BrimquellImage", 3, 25, 280, 104)]))
+        shot = grab(w.rect)
+        for x, y in [(1, 1), (284, 12), (1, 60), (284, 60), (100, 131), (195, 160)]:
+            self.assertEqual(shot.at(x, y), HEADER_RGB, f"panel colour at {x},{y}")
+        self.assertEqual(shot.at(100, 145)[:2], (255, 251), "the answer field is cream")
+        # The glyphs' white ground is transparent: the button shows the bar's colour.
+        self.assertEqual(shot.at(212, 133), HEADER_RGB)
+        for left in (210, 251):
+            drawn = [p for p in shot.region(left, 131, 32, 32) if p != HEADER_RGB]
+            self.assertGreater(len(drawn), 150, "the glyph is drawn")
+            self.assertNotIn((255, 255, 255), drawn, "white ground left in the glyph")
+        save_screenshot("default.png", w.rect)
+        fixture("close")
+        self.assertEqual(run.finish()[0], 0)
+
+    def test_image_area_shows_the_background_until_the_first_tick(self):
+        flag = Path(tempfile.mkdtemp(dir=WORK)) / "thaw"
+        self.addCleanup(flag.touch)
+        run = Run(self, args=["--freeze", winpath(flag)]).start(wait_drawn=False)
+        key, values = run.read_until("frozen")
+        self.assertEqual(key, "frozen", "the window never showed before its first image")
+        # The program is stopped: nothing may ask its windows anything now.
+        left, top, right, bottom = map(int, values)
+        before = grab((left, top, right - left, bottom - top))
+        face = before.at(3, 25)
+        self.assertNotEqual(face, (255, 255, 255))
+        self.assertEqual(set(before.region(3, 25, 280, 104)), {face})
+        self.assertEqual(before.at(1, 1), HEADER_RGB, "the rest of the window is painted")
+        flag.touch()
+        w = run.wait_drawn()
+        after = grab(w.rect).region(3, 25, 280, 104)
+        self.assertGreater(after.count((255, 255, 255)), len(after) // 2, "white ground")
+        self.assertGreater(len(set(after)), 50, "noise, characters and lines")
+        fixture("close")
+        self.assertEqual(run.finish()[0], 0)
+
+    def test_arguments_choose_the_text_and_the_caption(self):
+        long_text = b"8888888888888888"  # 16 characters: strokes reach past x = 200
+        cases = [
+            # raw command line, header caption, whether the long text is drawn
+            (b"Brimquell.exe", DEFAULT_CAPTION, False),
+            (b"Brimquell.exe " + long_text, DEFAULT_CAPTION, True),
+            (b'Brimquell.exe 12+30= "Enter the code"  ignored', "Enter the code", False),
+            (b'"Brimquell.exe" "" "Enter the code, please"', DEFAULT_CAPTION, True),
+        ]
+        for cmdline, caption, long_drawn in cases:
+            with self.subTest(cmdline=cmdline):
+                run = Run(self, cmdline=cmdline).start()
+                w = run.inspect()
+                self.assertEqual(w.header_caption(), caption)
+                ink = grab(run.image_rect(w)).ink_columns(0, 0, 280, 104)
+                self.assertTrue(ink, "characters are drawn")
+                if long_drawn:
+                    self.assertGreater(max(ink), 200)
+                else:
+                    self.assertLess(max(ink), 140, "the short text (2+9= or 12+30=)")
+                if caption == "Enter the code":
+                    save_screenshot("caption.png", w.rect)
+                fixture("close")
+                self.assertEqual(run.finish()[0], 0)
+                self.assertFalse(run.result.exists())
+
+    def test_confirm_writes_the_trimmed_answer_and_ends(self):
+        cases = [("  11  ", b"11\r\n"), ("1 1", b"1 1\r\n"), ("", b"\r\n"), ("   ", b"\r\n")]
+        for typed, expected in cases:
+            with self.subTest(typed=typed):
+                run = Run(self).start()
+                run.result.write_bytes(b"an earlier answer that is longer\r\n")
+                w = run.inspect()
+                if typed:
+                    run.type(w, typed)
+                run.confirm(w)
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.result.read_bytes(), expected)
+                self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
+                                 ["Brimquell.exe", "RESULT.txt", "cmdline.bin"], "no temp file")
+
+    def test_answer_reaches_the_file_in_the_ansi_code_page(self):
+        acp = int(dict(fixture("acp"))["acp"][0])
+        run = Run(self).start()
+        text = "  Café Ø  "
+        fixture("settext", text.encode("utf-8").hex())
+        run.confirm(run.inspect())
+        self.assertEqual(run.finish()[0], 0)
+        self.assertEqual(run.result.read_bytes(), "Café Ø".encode(f"cp{acp}") + b"\r\n")
+
+    def test_caption_argument_in_the_ansi_code_page_shows_right(self):
+        # Under a Cyrillic code page the caller passes cp1251 bytes.
+        global WINE_ENV
+        env = wine_env(Path(WINE_ENV["WINEPREFIX"]), LC_ALL="ru_RU.UTF-8")
+        if report(wine(FIXTURE, "acp", env=env).stdout)[0][1][0] != "1251":
+            self.skipTest("this Wine has no Cyrillic code page")
+        saved, WINE_ENV = WINE_ENV, env
+        try:
+            run = Run(self, cmdline='Brimquell.exe 5+5= "Ответ:"'.encode("cp1251")).start()
+            self.assertEqual(run.inspect().header_caption(), "Ответ:")
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
+        finally:
+            WINE_ENV = saved
+
+    def test_refresh_keeps_the_answer_and_enter_or_escape_do_nothing(self):
+        run = Run(self).start()
+        w = run.inspect()
+        run.type(w, "42")
+        first = grab(run.image_rect(w)).raw
+        run.refresh(w)
+        time.sleep(0.3)
+        self.assertNotEqual(grab(run.image_rect(w)).raw, first, "a fresh image")
+        w = run.inspect()
+        self.assertEqual(w.edit_text(), "42")
+        self.assertEqual(w.focus, "Edit")
+        xdotool("key", "Return")
+        xdotool("key", "Escape")
+        time.sleep(0.5)
+        self.assertTrue(run.running(), "Enter or Escape ended the program")
+        self.assertFalse(run.result.exists(), "Enter confirmed")
+        self.assertEqual(run.inspect().edit_text(), "42")
+        run.confirm(w)
+        self.assertEqual(run.finish(), (0, "caller"))
+        self.assertEqual(run.result.read_bytes(), b"42\r\n")
+
+    def test_tooltips_name_the_buttons(self):
+        run = Run(self).start()
+        w = run.inspect()
+        for index, text in [(1, "Обновить изображение"), (2, "Подтвержаю")]:
+            with self.subTest(text=text):
+                xdotool("mousemove", w.left + 150, w.top + 60)
+                time.sleep(0.3)
+                b = w.children[index]
+                xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+                self.assertEqual(unhex(dict(fixture("tooltip"))["tooltip"][0]), text)
+        fixture("close")
+        run.finish()
+
+    def test_other_ways_of_closing_write_nothing(self):
+        def post_close(w):
+            fixture("close")
+
+        def window_manager_close(w):
+            wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
+                                 stdout=subprocess.PIPE, timeout=10).stdout.split()[0]
+            subprocess.run(["wmctrl", "-i", "-c", hex(int(wid))], check=True, timeout=10)
+
+        def alt_f4(w):
+            xdotool("key", "alt+F4")
+
+        for close in (post_close, window_manager_close, alt_f4):
+            with self.subTest(close=close.__name__):
+                run = Run(self).start()
+                run.result.write_bytes(b"old\r\n")
+                w = run.inspect()
+                run.type(w, "99")
+                close(w)
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.result.read_bytes(), b"old\r\n")
+
+    def test_a_second_copy_ends_at_once_and_leaves_the_first_alone(self):
+        run = Run(self).start()
+        w = run.inspect()
+        run.type(w, "7")
+        second = wine(run.exe, "other", "text", timeout=20)
+        self.assertEqual(second.returncode, 0)
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
+                             stdout=subprocess.PIPE, timeout=10).stdout.split()
+        self.assertEqual(len(ids), 1, "the second copy showed a window")
+        again = run.inspect()
+        self.assertEqual((again.rect, again.edit_text()), (w.rect, "7"))
+        self.assertFalse(run.result.exists())
+        run.confirm(again)
+        self.assertEqual(run.finish(), (0, "caller"))
+        self.assertEqual(run.result.read_bytes(), b"7\r\n")
+
+    def test_only_the_header_drags_the_window(self):
+        run = Run(self).start()
+        # (where the drag starts, which button, whether the window follows)
+        cases = [((140, 12), 1, True), ((30, 6), 3, True), ((140, 70), 1, False),
+                 ((195, 150), 1, False)]
+        for (x, y), button, moves in cases:
+            with self.subTest(at=(x, y), button=button):
+                w = run.inspect()
+                xdotool("mousemove", w.left + x, w.top + y, "sleep", "0.05",
+                        "mousedown", button, "sleep", "0.05",
+                        "mousemove_relative", "--", 100, 50, "sleep", "0.05",
+                        "mouseup", button, "sleep", "0.2")
+                after = run.inspect()
+                delta = (after.left - w.left, after.top - w.top)
+                self.assertEqual(delta, (100, 50) if moves else (0, 0))
+        run.confirm(run.inspect())
+        self.assertEqual(run.finish()[0], 0)
+
+    def test_the_file_lands_beside_the_program_whatever_the_current_folder(self):
+        elsewhere = Path(tempfile.mkdtemp(prefix="cwd-", dir=WORK))
+        run = Run(self, cwd=elsewhere).start()
+        w = run.inspect()
+        run.type(w, "5")
+        run.confirm(w)
+        self.assertEqual(run.finish()[0], 0)
+        self.assertEqual(run.result.read_bytes(), b"5\r\n")
+        self.assertEqual(list(elsewhere.iterdir()), [])
+
+    def test_a_failed_write_shows_the_error_and_keeps_the_window(self):
+        def read_only(run):
+            run.result.write_bytes(b"old\r\n")
+            run.result.chmod(0o444)
+            return lambda: run.result.chmod(0o644)
+
+        def directory(run):
+            run.result.mkdir()
+            return lambda: run.result.rmdir()
+
+        def held_open(run):
+            run.result.write_bytes(b"old\r\n")
+            flag = run.dir / "release.flag"
+            holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(run.result),
+                                       winpath(flag)], env=WINE_ENV, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (flag.touch(), holder.wait(timeout=20), holder.stdout.close()))
+            self.assertEqual(holder.stdout.readline().split(), [b"held"])
+
+            def release():
+                flag.touch()
+                holder.wait(timeout=20)
+            return release
+
+        for cause in (read_only, directory, held_open):
+            with self.subTest(cause=cause.__name__):
+                run = Run(self).start()
+                remove_cause = cause(run)
+                w = run.inspect()
+                run.type(w, " 3 ")
+                run.confirm(w)
+                lines = fixture("dialog", "Brimquell")
+                info = dict(lines)
+                self.assertIn("dialog", info, "no error dialog titled with the program's name")
+                self.assertEqual(info["dialog"][2], "form", "the dialog is the window's own")
+                self.assertEqual(info.get("icon"), ["error"])
+                self.assertIn("File access denied.",
+                              [unhex(v[-1]) for k, v in lines if k == "control"])
+                if cause is read_only:
+                    d = [int(v) for v in info["dialog"][4:8]]
+                    left, top = min(d[0], w.left), min(d[1], w.top)
+                    right, bottom = max(d[2], w.left + w.width), max(d[3], w.top + w.height)
+                    save_screenshot("error-dialog.png", (left, top, right - left, bottom - top))
+                self.assertEqual(dict(fixture("dialog", "Brimquell", "--ok"))["dismissed"], ["1"])
+                self.assertTrue(run.running(), "the window closed after a failed write")
+                self.assertTrue(run.inspect().visible)
+                # No partial answer, no temporary file left behind.
+                self.assertEqual(sorted(p.name for p in run.dir.iterdir() if p.name != "release.flag"),
+                                 ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
+                if run.result.is_file():
+                    self.assertEqual(run.result.read_bytes(), b"old\r\n")
+                remove_cause()
+                run.confirm(run.inspect())
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.result.read_bytes(), b"3\r\n")
+
+    def test_without_a_caller_the_window_is_centred_and_still_confirms(self):
+        # Started from a shell: the foreground is the desktop itself.
+        d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
+        shutil.copy(PROGRAM, d / "Brimquell.exe")
+        proc = subprocess.Popen(["wine", str(d / "Brimquell.exe")], env=WINE_ENV,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and (fixture("close"), proc.wait(timeout=20)))
+        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
+            Window(fixture("inspect"))))
+        self.assertTrue(w)
+        l, t, r, b = w.workarea
+        self.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
+        edit = w.child("Edit")
+        xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
+        xdotool("type", "12")
+        button = w.children[2]
+        xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
+        self.assertEqual(proc.wait(timeout=20), 0)
+        self.assertEqual((d / "RESULT.txt").read_bytes(), b"12\r\n")
+
+    def test_a_caller_that_is_gone_is_not_handed_the_foreground(self):
+        run = Run(self, args=["--destroy-caller"]).start()
+        run.read_until("caller-destroyed")
+        w = run.inspect()
+        self.assertEqual((w.left, w.top), (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
+        run.confirm(w)
+        self.assertEqual(run.finish()[0], 0)
+        self.assertEqual(run.result.read_bytes(), b"\r\n")
+
+    def test_at_144_ppi_everything_is_one_and_a_half_times_larger(self):
+        key = r"HKCU\Control Panel\Desktop"
+        sizes = {}
+        try:
+            for ppi in (96, 144):
+                wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", ppi, "/f")
+                run = Run(self).start()
+                w = run.inspect()
+                sizes[ppi] = w
+                # The height of the header caption's white strokes: the font follows the density.
+                shot = grab(w.rect)
+                header_h = w.child("BrimquellPanel", 1)[4]
+                rows = [y for y in range(header_h)
+                        if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
+                sizes[ppi].caption_height = rows[-1] - rows[0] + 1
+                sizes[ppi].ink = grab(run.image_rect(w)).ink_columns(
+                    0, 0, *run.image_rect(w)[2:])
+                if ppi == 144:
+                    save_screenshot("dpi144.png", w.rect)
+                fixture("close")
+                run.finish()
+        finally:
+            wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", 96, "/f")
+        big = sizes[144]
+        self.assertEqual((big.width, big.height), (429, 254))
+        self.assertEqual(big.client, (429, 254))
+        self.assertEqual(big.child("BrimquellImage")[1:5], (5, 38, 420, 156))
+        self.assertEqual(big.child("Edit")[1:5], (6, 208, 264, 28))
+        self.assertGreaterEqual(big.caption_height / sizes[96].caption_height, 1.3)
+        self.assertTrue(big.ink)
+
+
+class NoWindowManagerCases(unittest.TestCase):
+    """Without a window manager nothing else decides who gets the foreground:
+    the caller raises a second window of its own without activating it, so the
+    system falls back to that one unless the program hands the foreground back."""
+
+    def test_the_fixture_tells_a_hand_back_from_none(self):
+        # A program that takes the foreground and ends without handing it back.
+        d = Path(tempfile.mkdtemp(prefix="popup-", dir=WORK))
+        (d / "cmdline.bin").write_bytes(b"bq-caller.exe popup")
+        out = wine(FIXTURE, "run", "--exe", winpath(FIXTURE), "--cmdline-file",
+                   winpath(d / "cmdline.bin"), "--second", timeout=30).stdout
+        self.assertEqual(dict(report(out))["exit"], ["0", "foreground", "second"])
+
+    def test_confirm_and_close_hand_the_foreground_back(self):
+        def confirm(run, w):
+            run.confirm(w)
+
+        def close(run, w):
+            fixture("close")
+
+        for route in (confirm, close):
+            with self.subTest(route=route.__name__):
+                run = Run(self, args=["--second"]).start()
+                w = run.inspect()
+                self.assertTrue(w.foreground)
+                route(run, w)
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.result.exists(), route is confirm)
+
+
+# --- the two levels of the run
+
+def inner(suite, prefix, work):
+    global WORK, WINE_ENV
+    WORK = Path(work)
+    WINE_ENV = wine_env(prefix)
+    # A warm wineserver for the whole part: launches cost tens of ms, not 650.
+    server = subprocess.Popen(["wineserver", "-p"], env=WINE_ENV)
+    try:
+        time.sleep(0.2)
+        cases = WindowManagerCases if suite == "wm" else NoWindowManagerCases
+        tests = unittest.defaultTestLoader.loadTestsFromTestCase(cases)
+        result = unittest.TextTestRunner(verbosity=2).run(tests)
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        subprocess.run(["wineserver", "-k"], env=WINE_ENV, timeout=30)
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+
+
+def outer():
+    for exe in (PROGRAM, FIXTURE):
+        if not exe.exists():
+            print(f"missing {exe}: build the Windows program first", file=sys.stderr)
+            return 1
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    work = Path(tempfile.mkdtemp(prefix="bq-win-e2e-"))
+    try:
+        prefix = work / "prefix"
+        env = wine_env(prefix)
+        env.pop("DISPLAY", None)
+        subprocess.run(["wineboot", "-i"], env=env, timeout=180, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        status = 0
+        for suite, xvfb in (("wm", []), ("nowm", ["--no-wm"])):
+            cmd = [str(ROOT / "scripts" / "with-xvfb"), *xvfb, "--", sys.executable,
+                   str(Path(__file__).resolve()), "--inner", suite, "--prefix", str(prefix),
+                   "--work", str(work)]
+            try:
+                rc = subprocess.run(cmd, timeout=400).returncode
+            except subprocess.TimeoutExpired:
+                print(f"the {suite} part ran out of time", file=sys.stderr)
+                rc = 1
+            status |= rc
+        return status
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine_env(work / "prefix"), timeout=30,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--inner", choices=["wm", "nowm"])
+    parser.add_argument("--prefix")
+    parser.add_argument("--work")
+    args = parser.parse_args()
+    if args.inner:
+        return inner(args.inner, args.prefix, args.work)
+    return outer()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
