@@ -11,7 +11,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_RGB_Image.H>
-#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
@@ -551,15 +551,16 @@ void ShowErrorBox(const std::string& title, const std::string& text, int ppi) {
   message->labelfont(FL_HELVETICA);
   message->labelsize(font);
   message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-  auto* ok = new Fl_Return_Button((W - button_w) / 2, H - margin - button_h, button_w, button_h,
-                                  "OK");
+  auto* ok = new Fl_Button((W - button_w) / 2, H - margin - button_h, button_w, button_h, "OK");
   ok->labelsize(font);
+  ok->shortcut(FL_Enter);  // the default button (Space presses it too, as it has the focus)
   ok->callback([](Fl_Widget* w, void*) { w->window()->hide(); });
   box.end();
   // Escape and the manager's close button dismiss it too (the window's default callback).
 
   fl_beep(FL_BEEP_ERROR);
   box.show();
+  x11::SetOwnerProperties(box);
   ok->take_focus();
   bool focused = false;
   while (box.shown()) {

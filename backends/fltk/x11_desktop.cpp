@@ -208,8 +208,24 @@ int ScreenPixelsPerInch() {
 }
 
 WindowHandle ActiveWindow() {
-  const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW);
-  return active && *active > 0 ? static_cast<WindowHandle>(*active) : 0;
+  if (const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW)) {
+    return *active > 0 ? static_cast<WindowHandle>(*active) : 0;
+  }
+  // No manager keeps the property: the active window is the one with the X
+  // input focus, or rather the top-level window that holds it.
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return 0;
+  ErrorTrap trap;
+  for (Window w = focus;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(fl_display, w, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return w == root ? 0 : static_cast<WindowHandle>(w);
+    w = parent;
+  }
 }
 
 std::optional<TRect> OuterRect(WindowHandle handle) {
@@ -221,6 +237,10 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
   {
     ErrorTrap trap;
     if (!XGetWindowAttributes(fl_display, window, &attr)) return std::nullopt;
+    // An active window is on screen. openbox leaves _NET_ACTIVE_WINDOW naming
+    // a window after it is destroyed, and X hands its id to the next client
+    // that asks, which may be us: an unmapped window there is not the caller.
+    if (attr.map_state != IsViewable) return std::nullopt;
     if (!XTranslateCoordinates(fl_display, window, Root(), 0, 0, &x, &y, &child)) {
       return std::nullopt;
     }

@@ -21,10 +21,11 @@ void Sync();
 // Dots per inch the desktop asks for: Xft.dpi, else the screen's own size.
 int ScreenPixelsPerInch();
 
-// The root's _NET_ACTIVE_WINDOW; 0 when unset, None or unreadable.
+// The root's _NET_ACTIVE_WINDOW (0 when it is None or unreadable); with no
+// manager to keep that property, the top-level window with the input focus.
 WindowHandle ActiveWindow();
 // The outer rectangle (frame included) in root pixels; nullopt for 0, the
-// root, a desktop window or a window that is gone.
+// root, a desktop window, a window that is not on screen or is gone.
 std::optional<TRect> OuterRect(WindowHandle window);
 // `screen` less what panels reserve (_NET_WORKAREA of the current desktop).
 TRect WorkArea(const TRect& screen);

@@ -236,7 +236,7 @@ int Caller(int argc, char** argv) {
 
   pid_t pid = 0;
   const double start = Now();
-  if (posix_spawn(&pid, argv[i], nullptr, nullptr, argv + i, environ) != 0) Die("cannot launch");
+  if (posix_spawnp(&pid, argv[i], nullptr, nullptr, argv + i, environ) != 0) Die("cannot launch");
   Say("spawned " + std::to_string(pid));
 
   int status = 0;

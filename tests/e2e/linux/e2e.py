@@ -1,0 +1,789 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Linux program on a virtual X display.
+
+Run by tests/e2e/linux/run, once with openbox (`--wm`) and once with no window
+manager (`--no-wm`), each on its own Xvfb. Every case launches a fresh copy of
+build/linux/Brimquell from a temporary folder, mostly through the X caller
+fixture (build/linux/tests/bq-x-fixture), drives it with xdotool and looks at
+the answer file, the fixture's report and the screen. Screenshots go to
+build/artifacts/linux/. Standard library only.
+"""
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+BUILD = os.path.join(ROOT, "build", "linux")
+PROGRAM = os.path.join(BUILD, "Brimquell")
+FIXTURE = os.path.join(BUILD, "tests", "bq-x-fixture")
+ARTIFACTS = os.path.join(ROOT, "build", "artifacts", "linux")
+
+# The window as designed (96 ppi): where to click and what to look at.
+WIDTH, HEIGHT = 286, 169
+HEADER = (143, 12)
+IMAGE = (3, 25, 280, 104)
+EDIT = (92, 147)
+REFRESH = (226, 147)
+CONFIRM = (267, 147)
+PANEL_RGB = (91, 123, 178)
+CREAM_RGB = (255, 251, 240)
+BACKGROUND = "uniform:c0c0c0"  # FLTK's button face, where no X resource says otherwise
+SCREEN = (1280, 1024)
+
+CASES = []
+
+
+def case(group):
+    def register(fn):
+        CASES.append((group, fn))
+        return fn
+    return register
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- X helpers ----------------------------------------------------------------
+
+def sh(*args, timeout=10, check_rc=True, **kw):
+    out = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         timeout=timeout, **kw)
+    if check_rc and out.returncode != 0:
+        raise Failure("%s failed (%d): %s" % (args[0], out.returncode, out.stderr.decode(errors="replace")))
+    return out
+
+
+def xdotool(*args):
+    return sh("xdotool", *[str(a) for a in args]).stdout.decode()
+
+
+def wait_for(what, probe, timeout=5.0, step=0.02):
+    until = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > until:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def windows_named(name, pid=None):
+    args = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid:
+        args += ["--pid", str(pid)]
+    args += ["--name", "^%s$" % name]
+    out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+    return [int(w) for w in out.stdout.split()]
+
+
+def geometry(window):
+    """(x, y, width, height) of a window's client area on the root."""
+    info = {}
+    for line in sh("xwininfo", "-id", str(window)).stdout.decode().splitlines():
+        if ":" in line:
+            k, v = line.split(":", 1)
+            info[k.strip()] = v.strip()
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
+def frame_geometry(window):
+    """The geometry of the window manager's frame around a client window."""
+    tree = sh("xwininfo", "-tree", "-id", str(window)).stdout.decode()
+    parent = [l for l in tree.splitlines() if "Parent window id:" in l][0].split()[3]
+    return geometry(int(parent, 16))
+
+
+def focused_window():
+    out = sh("xdotool", "getwindowfocus", check_rc=False).stdout.split()
+    return int(out[0]) if out else 0
+
+
+def window_pid(window):
+    out = sh("xprop", "-id", str(window), "_NET_WM_PID").stdout.decode()
+    check("=" in out, "the window has no _NET_WM_PID")
+    return int(out.split("=")[1])
+
+
+def root_property(name):
+    return sh("xprop", "-root", name, check_rc=False).stdout.decode()
+
+
+class Shot:
+    """RGB pixels of a rectangle of the screen."""
+
+    def __init__(self, x, y, w, h, save=None):
+        self.w, self.h = w, h
+        crop = "%dx%d+%d+%d" % (w, h, x, y)
+        self.data = sh("import", "-window", "root", "-crop", crop, "+repage", "-depth", "8",
+                       "rgb:-").stdout
+        check(len(self.data) == w * h * 3, "screenshot of %s has the wrong size" % crop)
+        if save:
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            sh("import", "-window", "root", "-crop", crop, "+repage", os.path.join(ARTIFACTS, save))
+
+    def at(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def region(self, x, y, w, h):
+        return b"".join(self.data[((y + r) * self.w + x) * 3:((y + r) * self.w + x + w) * 3]
+                        for r in range(h))
+
+    def ink_right_edge(self):
+        """Rightmost column of the image area that holds character ink.
+        Characters and lines never have blue; the three lines share one pen
+        colour, the most common blue-free colour, which is left out."""
+        ix, iy, iw, ih = IMAGE
+        blue_free = {}
+        for y in range(ih):
+            for x in range(iw):
+                p = self.at(ix + x, iy + y)
+                if p[2] == 0:
+                    blue_free.setdefault(p, []).append(x)
+        if not blue_free:
+            return -1
+        pen = max(blue_free, key=lambda p: len(blue_free[p]))
+        columns = {}
+        for p, xs in blue_free.items():
+            if p != pen:
+                for x in xs:
+                    columns[x] = columns.get(x, 0) + 1
+        # A noise dot is blue-free one time in 255: a column needs more than strays.
+        inked = [x for x, n in columns.items() if n >= 3]
+        return max(inked) if inked else -1
+
+
+# --- one launch of the program --------------------------------------------------
+
+class Launch:
+    """A fresh copy of the program in its own folder, started by the caller
+    fixture (or directly with caller=False)."""
+
+    def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
+                 vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True):
+        self.dir = folder or tempfile.mkdtemp(prefix="bq-e2e-")
+        self.exe = os.path.join(self.dir, "Brimquell")
+        if not os.path.exists(self.exe):
+            shutil.copy2(PROGRAM, self.exe)
+        self.lines = []
+        self.caller = None
+        self.window = None
+        command = list(wrapper) + [self.exe] + list(args)
+        if caller:
+            fixture = [FIXTURE, "caller", "--geometry", geometry_spec]
+            if watch:
+                fixture.append("--watch")
+            if vanish:
+                fixture.append("--vanish-on-usr1")
+            self.proc = subprocess.Popen(fixture + ["--"] + command, stdout=subprocess.PIPE,
+                                         cwd=cwd or self.dir, env=env)
+            caller_line = self.read_line("caller ")
+            parts = caller_line.split()
+            self.caller = int(parts[1], 16)
+            self.caller_rect = tuple(int(v) for v in parts[2:6])
+            self.pid = int(self.read_line("spawned ").split()[1])
+        else:
+            self.proc = subprocess.Popen(command, cwd=cwd or self.dir, env=env,
+                                         stderr=subprocess.PIPE)
+            self.pid = self.proc.pid
+        # Through a wrapper that does not exec the program the pids differ:
+        # the window names its own process.
+        self.window = wait_for("the challenge window", lambda: (windows_named("Nolt") or [None])[0])
+        self.pid = window_pid(self.window)
+        if focus:
+            wait_for("the keyboard focus", lambda: focused_window() == self.window)
+
+    def read_line(self, prefix, timeout=10):
+        for line in self.lines:
+            if line.startswith(prefix):
+                return line
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            raw = self.proc.stdout.readline()
+            if not raw:
+                break
+            line = raw.decode(errors="replace").strip()
+            self.lines.append(line)
+            if line.startswith(prefix):
+                return line
+        raise Failure("the fixture never said %r (said %r)" % (prefix, self.lines))
+
+    def report(self, key):
+        line = self.read_line(key + " ")
+        return line[len(key) + 1:]
+
+    def wait_exit(self, timeout=10):
+        """The program's exit code (and, from the fixture, whether the caller is active again)."""
+        if self.caller is None:
+            return self.proc.wait(timeout=timeout), None
+        code = self.read_line("exit ", timeout)
+        active = self.read_line("active ", timeout) if "vanished" not in self.lines else None
+        self.proc.wait(timeout=timeout)
+        return int(code.split()[1]), (active == "active yes") if active else None
+
+    def origin(self):
+        return geometry(self.window)[:2]
+
+    def click(self, point, button=1):
+        xdotool("mousemove", "--window", self.window, point[0], point[1], "click", button)
+
+    def type(self, text):
+        xdotool("type", "--delay", "15", text)
+
+    def shot(self, save=None):
+        x, y = self.origin()
+        return Shot(x, y, WIDTH, HEIGHT, save)
+
+    def wait_challenge(self):
+        """Waits until the image area shows a challenge: white ground, mostly."""
+        def drawn():
+            s = self.shot()
+            image = s.region(*IMAGE)
+            white = sum(1 for i in range(0, len(image), 3) if image[i:i + 3] == b"\xff\xff\xff")
+            return s if white * 2 > IMAGE[2] * IMAGE[3] else None
+        return wait_for("the first image", drawn)
+
+    def result(self):
+        path = os.path.join(self.dir, "RESULT.txt")
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def listing(self):
+        return sorted(os.listdir(self.dir))
+
+    def close(self):
+        for p in (self.proc,):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def confirm_and_check(run, expected_answer, caller_active=True):
+    run.click(CONFIRM)
+    code, active = run.wait_exit()
+    check(code == 0, "exit code %d" % code)
+    if expected_answer is not None:
+        check(run.result() == expected_answer,
+              "answer file %r, expected %r" % (run.result(), expected_answer))
+    if caller_active is not None and active is not None:
+        check(active == caller_active, "caller active again: %s" % active)
+
+
+def gone(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    # A zombie of ours counts as gone.
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split()[2] == "Z"
+
+
+# --- cases with a window manager ---------------------------------------------
+
+@case("wm")
+def opens_beside_the_caller_borderless_background_first_then_the_challenge():
+    run = Launch(watch=True)
+    try:
+        # openbox put the caller's frame where it asked; the window goes 80/150 from it.
+        check(run.caller_rect[:2] == (200, 150), "caller outer rect %r" % (run.caller_rect,))
+        check(frame_geometry(run.caller)[:2] == (200, 150), "caller frame %r" % (frame_geometry(run.caller),))
+        x, y, w, h = geometry(run.window)
+        check((x, y) == (280, 300), "window at %r, expected (280, 300)" % ((x, y),))
+        check((w, h) == (WIDTH, HEIGHT), "window size %r" % ((w, h),))
+        check(frame_geometry(run.window) == (x, y, w, h), "the window has a frame")
+        extents = sh("xprop", "-id", str(run.window), "_NET_FRAME_EXTENTS").stdout.decode()
+        check("0, 0, 0, 0" in extents, "frame extents: " + extents)
+        states = run.report("image-states").split(",")
+        print("    exec to first paint: %s ms; image states: %s" % (run.report("paint-ms"), states))
+        check(states[0] == BACKGROUND, "before the tick the image area showed %s" % states[0])
+        check(states[-1] == "challenge", "the challenge never appeared: %r" % states)
+        s = run.shot("default.png")
+        check(s.at(2, 2) == PANEL_RGB and s.at(1, 60) == PANEL_RGB and s.at(284, 60) == PANEL_RGB
+              and s.at(2, 160) == PANEL_RGB, "panels are not 91,123,178")
+        check(s.at(10, 143) == CREAM_RGB, "answer field is %r, not cream" % (s.at(10, 143),))
+        check(s.at(4, 145) == (0, 0, 0) and s.at(179, 145) == (0, 0, 0), "answer field border")
+        check(s.ink_right_edge() < 110, "the default challenge is wider than 2+9=")
+        # Under the pointer a flat button shows a raised edge and, after a rest, its tooltip.
+        x, y = run.origin()
+        below = Shot(x, y + HEIGHT, WIDTH + 100, 40).data
+        xdotool("mousemove", "--window", run.window, REFRESH[0], REFRESH[1])
+        time.sleep(0.9)
+        hover = Shot(x, y, WIDTH + 100, HEIGHT + 40, "tooltip.png")
+        check(hover.at(210, 131) == (255, 255, 255), "no hover edge on the refresh button")
+        check(hover.region(0, HEIGHT, WIDTH + 100, 40) != below, "no tooltip under the button")
+        run.type(" 11 ")
+        confirm_and_check(run, b"11\r\n")
+    finally:
+        run.close()
+
+
+@case("wm")
+def without_a_caller_opens_in_the_middle_of_the_work_area():
+    # openbox leaves _NET_ACTIVE_WINDOW naming the last caller after it is gone:
+    # no window, or one that no longer exists, are both "no caller".
+    active = root_property("_NET_ACTIVE_WINDOW").split()[-1]
+    check(active == "0x0" or sh("xwininfo", "-id", active, check_rc=False).returncode != 0,
+          "a window is active: " + active)
+    run = Launch(caller=False)
+    try:
+        x, y, _, _ = geometry(run.window)
+        expected = ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2)
+        check((x, y) == expected, "window at %r, expected %r" % ((x, y), expected))
+        sh("wmctrl", "-c", "Nolt")
+        code, _ = run.wait_exit()
+        check(code == 0 and run.result() is None, "closing wrote an answer or failed")
+    finally:
+        run.close()
+
+
+@case("wm")
+def the_four_argument_cases():
+    reference = None
+    # (arguments, the header keeps its designed caption, the text reaches the right edge)
+    table = [
+        ([], True, False),
+        (["W" * 24], True, True),
+        (["1", "Введите код с картинки"], False, False),
+        (["", "Введите код с картинки"], True, True),
+    ]
+    for args, default_header, wide in table:
+        run = Launch(args=args)
+        try:
+            run.wait_challenge()
+            s = run.shot("caption.png" if not default_header else None)
+            header = s.region(0, 0, WIDTH, 25)
+            if reference is None:
+                reference = header
+            check((header == reference) == default_header, "%r: header caption" % (args,))
+            edge = s.ink_right_edge()
+            check((edge > 250) == wide and (edge > 0), "%r: text reaches x=%d" % (args, edge))
+            if not wide:
+                check(edge < (50 if args else 110), "%r: text reaches x=%d" % (args, edge))
+            confirm_and_check(run, b"\r\n")
+        finally:
+            run.close()
+
+
+@case("wm")
+def answers_are_trimmed_utf8_and_replace_an_earlier_file():
+    run = Launch()
+    try:
+        with open(os.path.join(run.dir, "RESULT.txt"), "wb") as f:
+            f.write(b"an earlier answer that is much longer\r\nand has two lines\r\n")
+        run.type(" 1 1 ")
+        confirm_and_check(run, b"1 1\r\n")
+        check(run.listing() == ["Brimquell", "RESULT.txt"], "files left: %r" % run.listing())
+    finally:
+        run.close()
+    # Tabs and non-ASCII text arrive by pasting.
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write("\t  Ответ: 42 \t ".encode())
+    clip = subprocess.Popen([FIXTURE, "clipboard", f.name], stdout=subprocess.PIPE)
+    try:
+        check(clip.stdout.readline().strip() == b"ready", "clipboard fixture")
+        run = Launch()
+        try:
+            xdotool("key", "ctrl+v")
+            confirm_and_check(run, "Ответ: 42".encode() + b"\r\n")
+        finally:
+            run.close()
+    finally:
+        clip.kill()
+        clip.wait()
+        os.unlink(f.name)
+
+
+@case("wm")
+def an_empty_answer_is_just_cr_lf():
+    run = Launch()
+    try:
+        confirm_and_check(run, b"\r\n")
+    finally:
+        run.close()
+
+
+@case("wm")
+def the_caller_is_active_again_after_another_window_had_the_focus():
+    run = Launch()
+    other = subprocess.Popen([FIXTURE, "window", "--geometry", "300x200+800+600", "bq-other"],
+                             stdout=subprocess.PIPE)
+    try:
+        other_id = int(other.stdout.readline().split()[1], 16)
+        check("0x%x" % other_id in root_property("_NET_ACTIVE_WINDOW"), "the other window is not active")
+        run.click(EDIT)
+        run.type("7")
+        confirm_and_check(run, b"7\r\n", caller_active=True)
+    finally:
+        other.kill()
+        other.wait()
+        run.close()
+
+
+@case("wm")
+def refresh_draws_again_and_keeps_the_text_and_the_focus():
+    run = Launch()
+    try:
+        run.wait_challenge()
+        run.type("42")
+        before = run.shot().region(*IMAGE)
+        run.click(REFRESH)
+        time.sleep(0.2)
+        after = run.shot().region(*IMAGE)
+        check(before != after, "refresh drew the same image")
+        run.type("7")
+        confirm_and_check(run, b"427\r\n")
+    finally:
+        run.close()
+
+
+@case("wm")
+def enter_and_escape_do_nothing_and_a_close_writes_nothing():
+    run = Launch()
+    try:
+        earlier = b"earlier\r\n"
+        with open(os.path.join(run.dir, "RESULT.txt"), "wb") as f:
+            f.write(earlier)
+        run.type("5")
+        xdotool("key", "Return")
+        xdotool("key", "KP_Enter")
+        xdotool("key", "Escape")
+        time.sleep(0.3)
+        check(windows_named("Nolt", run.pid), "a key closed the window")
+        check(run.result() == earlier, "a key wrote the answer")
+        sh("wmctrl", "-c", "Nolt")
+        code, active = run.wait_exit()
+        check(code == 0, "exit code %d" % code)
+        check(run.result() == earlier, "closing changed the answer file")
+        check(active, "the caller is not active after the close")
+    finally:
+        run.close()
+
+
+@case("wm")
+def a_second_copy_ends_at_once_and_the_first_goes_on():
+    run = Launch()
+    second = tempfile.mkdtemp(prefix="bq-e2e-")
+    try:
+        shutil.copy2(PROGRAM, os.path.join(second, "Brimquell"))
+        for exe in (run.exe, os.path.join(second, "Brimquell")):
+            started = time.monotonic()
+            out = subprocess.run([exe, "second"], timeout=5, stderr=subprocess.PIPE)
+            check(out.returncode == 0, "second copy exit code %d" % out.returncode)
+            check(time.monotonic() - started < 2, "the second copy did not end at once")
+        check(len(windows_named("Nolt")) == 1, "more than one challenge window")
+        check(not os.path.exists(os.path.join(second, "RESULT.txt")), "the second copy wrote")
+        run.type("3")
+        confirm_and_check(run, b"3\r\n")
+    finally:
+        shutil.rmtree(second, ignore_errors=True)
+        run.close()
+
+
+def drag(run, start, delta, button=1):
+    x, y = start
+    xdotool("mousemove", "--window", run.window, x, y, "mousedown", button, "sleep", "0.05",
+            "mousemove_relative", "--", delta[0], delta[1], "sleep", "0.05", "mouseup", button)
+    time.sleep(0.15)
+
+
+@case("wm")
+def the_header_moves_the_window_with_any_button_and_nothing_else_does():
+    run = Launch()
+    try:
+        run.wait_challenge()
+        x0, y0 = run.origin()
+        drag(run, HEADER, (100, 50), 1)
+        check(run.origin() == (x0 + 100, y0 + 50), "left drag: %r from %r" % (run.origin(), (x0, y0)))
+        drag(run, HEADER, (-60, 40), 3)
+        check(run.origin() == (x0 + 40, y0 + 90), "right drag: %r" % (run.origin(),))
+        drag(run, (IMAGE[0] + 100, IMAGE[1] + 50), (50, 50), 1)
+        check(run.origin() == (x0 + 40, y0 + 90), "a drag on the image moved the window")
+        run.type("9")
+        confirm_and_check(run, b"9\r\n")
+    finally:
+        run.close()
+
+
+@case("wm")
+def the_answer_lands_beside_the_program_whatever_the_current_directory():
+    elsewhere = tempfile.mkdtemp(prefix="bq-e2e-cwd-")
+    run = Launch(cwd=elsewhere)
+    try:
+        run.type("8")
+        confirm_and_check(run, b"8\r\n")
+        check(os.listdir(elsewhere) == [], "something was written to the current directory")
+    finally:
+        run.close()
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
+def error_dialog_then_retry(run, answer, make_writable, screenshot=None):
+    """Confirm fails: the error box shows, the window stays, nothing half-written;
+    after dismissing it and making the place writable, confirm works."""
+    run.click(CONFIRM)
+    box = wait_for("the error dialog", lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+    time.sleep(0.2)
+    if screenshot:
+        x, y, w, h = geometry(box)
+        Shot(max(x - 30, 0), max(y - 30, 0), w + 60, h + 60, screenshot)
+    check(windows_named("Nolt", run.pid), "the challenge window went away")
+    xdotool("key", "Return")
+    wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+    check(not gone(run.pid), "the program ended after the failure")
+    make_writable()
+    confirm_and_check(run, answer)
+
+
+@case("wm")
+def a_read_only_answer_file_fails_visibly_and_a_retry_works():
+    run = Launch()
+    try:
+        path = os.path.join(run.dir, "RESULT.txt")
+        with open(path, "wb") as f:
+            f.write(b"old\r\n")
+        os.chmod(path, 0o444)
+        run.type("11")
+        error_dialog_then_retry(run, b"11\r\n", lambda: (
+            check(open(path, "rb").read() == b"old\r\n", "the read-only file was changed"),
+            check(run.listing() == ["Brimquell", "RESULT.txt"], "left behind: %r" % run.listing()),
+            os.chmod(path, 0o644)), screenshot="error.png")
+    finally:
+        run.close()
+
+
+@case("wm")
+def a_write_protected_folder_fails_visibly_and_a_retry_works():
+    # root writes anywhere: run the program as nobody for this one.
+    wrapper = []
+    if os.geteuid() == 0:
+        wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+    folder = tempfile.mkdtemp(prefix="bq-e2e-ro-")
+    os.chmod(folder, 0o755)
+    shutil.copy2(PROGRAM, os.path.join(folder, "Brimquell"))
+    os.chmod(folder, 0o555)
+    run = Launch(wrapper=wrapper, folder=folder)
+    try:
+        run.type("12")
+
+        def writable():
+            check(run.listing() == ["Brimquell"], "left behind: %r" % run.listing())
+            os.chmod(folder, 0o777)
+        error_dialog_then_retry(run, b"12\r\n", writable)
+    finally:
+        os.chmod(folder, 0o755)
+        run.close()
+
+
+@case("wm")
+def a_full_disk_fails_visibly_leaves_no_partial_answer_and_a_retry_works():
+    if subprocess.run(["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        print("    skipped: no mount namespace here")
+        return
+    folder = tempfile.mkdtemp(prefix="bq-e2e-full-")
+    outside = tempfile.mkdtemp(prefix="bq-e2e-out-")
+    copied = os.path.join(outside, "answer-after-exit")
+    # The program's folder is a private 1 MB file system, filled up by a filler
+    # file; the shell that mounted it copies the answer out once the program ends.
+    # (No earlier answer here: deleting it would free the page the new one needs.)
+    script = ('mount -t tmpfs -o size=1m tmpfs "$1" && cp "$2" "$1/Brimquell" && '
+              '{ head -c 2000000 /dev/zero > "$1/filler" 2>/dev/null; true; } && '
+              '"$1/Brimquell"; rc=$?; cat "$1/RESULT.txt" > "$3"; exit $rc')
+    run = Launch(folder=folder, wrapper=["unshare", "-m", "--", "sh", "-c", script, "sh",
+                                         folder, PROGRAM, copied])
+    try:
+        inside = "/proc/%d/root%s" % (run.pid, folder)
+        check(sorted(os.listdir(inside)) == ["Brimquell", "filler"], "set-up")
+        run.type("13")
+
+        def free_space():
+            # The half-written answer is gone again.
+            names = sorted(os.listdir(inside))
+            check(names == ["Brimquell", "filler"], "left on the full disk: %r" % names)
+            os.unlink(os.path.join(inside, "filler"))
+        error_dialog_then_retry(run, None, free_space, screenshot="error-disk-full.png")
+        with open(copied, "rb") as f:
+            check(f.read() == b"13\r\n", "the retry's answer")
+    finally:
+        run.close()
+        shutil.rmtree(outside, ignore_errors=True)
+
+
+@case("wm")
+def a_caller_that_disappears_before_confirm():
+    run = Launch(vanish=True)
+    try:
+        run.wait_challenge()
+        os.kill(run.proc.pid, signal.SIGUSR1)
+        run.read_line("vanished")
+        time.sleep(0.1)
+        run.click(EDIT)
+        run.type("21")
+        run.click(CONFIRM)
+        code, _ = run.wait_exit(timeout=5)
+        check(code == 0, "exit code %d" % code)
+        check(run.result() == b"21\r\n", "answer %r" % run.result())
+    finally:
+        run.close()
+
+
+@case("wm")
+def a_megabyte_of_command_line():
+    # Linux takes at most 128 KiB in one argument (MAX_ARG_STRLEN); a megabyte
+    # of command line is the two arguments at that size and more that are ignored.
+    big = 128 * 1024 - 1
+    text = ("Ж9+" * (big // 4 + 1)).encode()[:big].decode(errors="ignore")
+    args = [text, "К" * (big // 2)] + ["x" * big] * 7
+    check(sum(len(a.encode()) for a in args) > 1024 * 1024, "not a megabyte")
+    run = Launch(args=args)
+    try:
+        run.wait_challenge()
+        s = run.shot()
+        check(s.ink_right_edge() > 250, "the long text is not drawn across")
+        run.type("4")
+        confirm_and_check(run, b"4\r\n")
+    finally:
+        run.close()
+
+
+@case("wm")
+def a_megabyte_pasted_answer():
+    body = ("answer ответ 12345 " * 60000).encode()[:1024 * 1024].decode(errors="ignore").strip()
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(b" \t" + body.encode() + b"\t\n ")
+    clip = subprocess.Popen([FIXTURE, "clipboard", f.name], stdout=subprocess.PIPE)
+    try:
+        check(clip.stdout.readline().strip() == b"ready", "clipboard fixture")
+        run = Launch()
+        try:
+            xdotool("key", "ctrl+v")
+            time.sleep(0.5)
+            confirm_and_check(run, body.encode() + b"\r\n")
+        finally:
+            run.close()
+    finally:
+        clip.kill()
+        clip.wait()
+        os.unlink(f.name)
+
+
+@case("wm")
+def without_xdg_runtime_dir_the_lock_is_in_a_private_temp_folder():
+    tmp = tempfile.mkdtemp(prefix="bq-e2e-tmp-")
+    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+    env["TMPDIR"] = tmp
+    run = Launch(env=env)
+    try:
+        lock_dir = os.path.join(tmp, "Brimquell-%d" % os.geteuid())
+        st = os.lstat(lock_dir)
+        check(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700, "lock folder mode")
+        check(any(n.endswith(".lock") for n in os.listdir(lock_dir)), "no lock file")
+        out = subprocess.run([run.exe], env=env, timeout=5)
+        check(out.returncode == 0 and len(windows_named("Nolt")) == 1, "a second copy started")
+        run.type("6")
+        confirm_and_check(run, b"6\r\n")
+    finally:
+        run.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+@case("wm")
+def without_a_display_one_line_and_exit_code_0():
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    out = subprocess.run([PROGRAM], env=env, timeout=5, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    check(out.returncode == 0, "exit code %d" % out.returncode)
+    lines = out.stderr.decode().splitlines()
+    check(len(lines) == 1 and "display" in lines[0].lower(), "stderr: %r" % lines)
+
+
+# --- cases with no window manager ---------------------------------------------
+
+@case("nowm")
+def no_wm_focus_in_the_answer_field_and_the_caller_gets_it_back():
+    run = Launch()
+    try:
+        x, y, w, h = geometry(run.window)
+        check((x, y) == (280, 300) and (w, h) == (WIDTH, HEIGHT), "window %r" % ((x, y, w, h),))
+        run.wait_challenge()
+        # Keys must reach the field with the pointer far away from the window.
+        xdotool("mousemove", 5, 5)
+        run.type("12")
+        confirm_and_check(run, b"12\r\n", caller_active=True)
+    finally:
+        run.close()
+
+
+@case("nowm")
+def no_wm_the_header_drag_moves_the_window():
+    run = Launch()
+    try:
+        run.wait_challenge()
+        x0, y0 = run.origin()
+        drag(run, HEADER, (100, 50), 1)
+        check(run.origin() == (x0 + 100, y0 + 50), "drag: %r from %r" % (run.origin(), (x0, y0)))
+        drag(run, HEADER, (-30, -20), 2)
+        check(run.origin() == (x0 + 70, y0 + 30), "middle drag: %r" % (run.origin(),))
+        run.type("5")
+        confirm_and_check(run, b"5\r\n")
+    finally:
+        run.close()
+
+
+@case("nowm")
+def no_wm_without_a_caller_opens_in_the_middle():
+    run = Launch(caller=False)
+    try:
+        x, y, _, _ = geometry(run.window)
+        check((x, y) == ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2), "window at %r" % ((x, y),))
+        run.click(CONFIRM)
+        code, _ = run.wait_exit()
+        check(code == 0 and run.result() == b"\r\n", "exit %d, answer %r" % (code, run.result()))
+    finally:
+        run.close()
+
+
+def main():
+    group = "nowm" if "--no-wm" in sys.argv else "wm"
+    only = [a for a in sys.argv[1:] if not a.startswith("--")]
+    passed = failed = 0
+    for g, fn in CASES:
+        if g != group or (only and not any(o in fn.__name__ for o in only)):
+            continue
+        started = time.monotonic()
+        try:
+            fn()
+            passed += 1
+            print("  ok   %s (%.1f s)" % (fn.__name__, time.monotonic() - started))
+        except Exception as e:  # a failing case must not stop the others
+            failed += 1
+            print("  FAIL %s: %s" % (fn.__name__, e))
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+        sys.stdout.flush()
+    print("%s: %d passed, %d failed" % (group, passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
