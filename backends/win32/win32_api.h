@@ -18,6 +18,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #undef RGB

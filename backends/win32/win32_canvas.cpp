@@ -63,11 +63,11 @@ void GdiCanvas::SelectFont() {
     // A negative height asks for the character height (the em), as a size in
     // points means. Outline precision keeps the face scalable: a bitmap face of
     // the same name would snap to its few designed sizes.
-    HFONT font = ::CreateFontA(-pixels, 0, 0, 0, (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                               (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE,
-                               DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                               Font.Name.c_str());
+    HFONT font =
+        ::CreateFontA(-pixels, 0, 0, 0, (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                      (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str());
     it = fonts_.emplace(std::move(key), UniqueFont(font)).first;
   }
   if (it->second) ::SelectObject(bitmap_.Dc(), it->second.get());

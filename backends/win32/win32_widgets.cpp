@@ -41,8 +41,8 @@ GlyphPixels LoadGlyph(HINSTANCE instance, const ui::Picture& picture) {
   if (&picture == &ui::RefreshGlyph()) id = BQ_IDB_REFRESH;
   if (&picture == &ui::ConfirmGlyph()) id = BQ_IDB_CONFIRM;
   if (id) {
-    UniqueBitmap bitmap(static_cast<HBITMAP>(::LoadImageW(
-        instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    UniqueBitmap bitmap(static_cast<HBITMAP>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     BITMAP info{};
     if (bitmap && ::GetObjectW(bitmap.get(), sizeof info, &info) && info.bmWidth > 0 &&
         info.bmHeight > 0) {
@@ -125,10 +125,8 @@ class Win32FormPeer : public FormPeer {
   }
 
  private:
-  static LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK ImageProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   static void RegisterClasses(HINSTANCE instance);
   static ControlWindow* From(HWND hwnd, UINT msg, LPARAM lparam);
 
@@ -184,22 +182,22 @@ void Win32FormPeer::RegisterClasses(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   // No class background brush: every window paints its own colour.
-  wc.lpfnWndProc = FormProc;
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnForm>;
   wc.lpszClassName = kFormClass;
   wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(BQ_IDI_APP));
   wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(BQ_IDI_APP), IMAGE_ICON,
                                                ::GetSystemMetrics(SM_CXSMICON),
-                                               ::GetSystemMetrics(SM_CYSMICON), 0));
+                                               ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   ::RegisterClassExW(&wc);
   wc.hIcon = nullptr;
   wc.hIconSm = nullptr;
-  wc.lpfnWndProc = PanelProc;
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnPanel>;
   wc.lpszClassName = kPanelClass;
   ::RegisterClassExW(&wc);
-  wc.lpfnWndProc = ImageProc;
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnImage>;
   wc.lpszClassName = kImageClass;
   ::RegisterClassExW(&wc);
-  wc.lpfnWndProc = ButtonProc;
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnButton>;
   wc.lpszClassName = kButtonClass;
   ::RegisterClassExW(&wc);
 }
@@ -235,8 +233,9 @@ void Win32FormPeer::CreateChildren() {
     const TRect& r = control->BoundsRect();
     // A panel's caption is also its window text, so other programs (screen
     // readers, tests) can read it; we paint it ourselves.
-    const HWND hwnd = ::CreateWindowExW(0, cls, WideFromUtf8(control->Caption()).c_str(), style, r.Left, r.Top, r.Width(), r.Height(),
-                                        parent_window, nullptr, instance_, &w);
+    const HWND hwnd =
+        ::CreateWindowExW(0, cls, WideFromUtf8(control->Caption()).c_str(), style, r.Left, r.Top,
+                          r.Width(), r.Height(), parent_window, nullptr, instance_, &w);
     if (!hwnd) {
       windows_.pop_back();
       continue;
@@ -255,8 +254,8 @@ void Win32FormPeer::CreateChildren() {
 void Win32FormPeer::CreateTooltips() {
   tooltip_.reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   form_window_.get(), nullptr, instance_, nullptr));
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_window_.get(),
+                                   nullptr, instance_, nullptr));
   if (!tooltip_) return;
   // Each control shows its own hint when it asks to, whatever its parent says.
   for (const auto& [control, hwnd] : hwnds_) {
@@ -339,8 +338,8 @@ std::string Win32FormPeer::EditText(const TEdit& edit) const {
   const HWND hwnd = WindowOf(edit);
   if (!hwnd) return {};
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return Utf8FromWide(text);
 }
 
@@ -364,23 +363,18 @@ ControlWindow* Win32FormPeer::From(HWND hwnd, UINT msg, LPARAM lparam) {
 // exception may unwind through the system's frames. The event entry points
 // already show a handler's exception in the error dialog; anything else that
 // escapes is dropped here.
-#define BQ_WINDOW_PROC(NAME, HANDLER)                                              \
-  LRESULT CALLBACK Win32FormPeer::NAME(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { \
-    ControlWindow* w = From(hwnd, msg, lp);                                         \
-    if (w && w->peer) {                                                             \
-      try {                                                                         \
-        return w->peer->HANDLER(*w, msg, wp, lp);                                   \
-      } catch (...) {                                                               \
-        return 0;                                                                   \
-      }                                                                             \
-    }                                                                               \
-    return ::DefWindowProcW(hwnd, msg, wp, lp);                                     \
+template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  ControlWindow* w = From(hwnd, msg, lparam);
+  if (w && w->peer) {
+    try {
+      return (w->peer->*Handler)(*w, msg, wparam, lparam);
+    } catch (...) {
+      return 0;
+    }
   }
-BQ_WINDOW_PROC(FormProc, OnForm)
-BQ_WINDOW_PROC(PanelProc, OnPanel)
-BQ_WINDOW_PROC(ImageProc, OnImage)
-BQ_WINDOW_PROC(ButtonProc, OnButton)
-#undef BQ_WINDOW_PROC
+  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
 
 LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit) {
   for (const auto& [control, hwnd] : hwnds_) {
@@ -422,7 +416,8 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
       return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
-      if (LRESULT brush = OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
+      if (LRESULT brush =
+              OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
         return brush;
       }
       break;
@@ -465,7 +460,8 @@ LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
     }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
-      if (LRESULT brush = OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
+      if (LRESULT brush =
+              OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
         return brush;
       }
       break;

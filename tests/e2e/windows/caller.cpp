@@ -30,10 +30,10 @@ void Say(const char* format, ...) {
 
 std::string Hex(const std::wstring& text) {
   // The texts are reported as UTF-8 bytes in hex, so nothing is lost to a console code page.
-  std::string utf8(static_cast<std::size_t>(
-                       ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                             nullptr, 0, nullptr, nullptr)),
-                   '\0');
+  std::string utf8(
+      static_cast<std::size_t>(::WideCharToMultiByte(
+          CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr)),
+      '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(),
                         static_cast<int>(utf8.size()), nullptr, nullptr);
   std::string out;
@@ -222,8 +222,8 @@ int Run(int argc, char** argv) {
   for (;;) {
     const LONG left = static_cast<LONG>(end - ::GetTickCount());
     if (left <= 0) break;
-    const DWORD r = ::MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, static_cast<DWORD>(left),
-                                                QS_ALLINPUT);
+    const DWORD r =
+        ::MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
     Pump(0);
   }
@@ -364,8 +364,10 @@ int Dialog(int argc, char** argv) {
   RECT r;
   ::GetWindowRect(search.found, &r);
   Say("dialog found owner %s rect %ld %ld %ld %ld",
-      owner && owner == FindForm() ? "form" : owner ? "other" : "none", r.left, r.top, r.right,
-      r.bottom);
+      owner && owner == FindForm() ? "form"
+      : owner                      ? "other"
+                                   : "none",
+      r.left, r.top, r.right, r.bottom);
   ::EnumChildWindows(search.found, ReportDialogChild, 0);
   if (Flag(argc, argv, "--ok")) {
     ::PostMessageW(search.found, WM_COMMAND, IDOK, 0);
@@ -403,6 +405,39 @@ int Terminate() {
   ::WaitForSingleObject(process, 5000);
   ::CloseHandle(process);
   Say("terminated %lu", pid);
+  return 0;
+}
+
+// resources EXE: what the program carries: its manifest, the icon sizes and
+// the glyph bitmaps.
+int Resources(int argc, char** argv) {
+  if (argc < 3) return 2;
+  HMODULE exe = ::LoadLibraryExA(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!exe) return 1;
+  if (HRSRC r = ::FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const char* text = static_cast<const char*>(::LockResource(::LoadResource(exe, r)));
+    const std::string manifest(text, ::SizeofResource(exe, r));
+    std::wstring wide(manifest.begin(), manifest.end());
+    Say("manifest %s", Hex(wide).c_str());
+  }
+  if (HRSRC r = ::FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14))) {  // RT_GROUP_ICON
+    const BYTE* dir = static_cast<const BYTE*>(::LockResource(::LoadResource(exe, r)));
+    const WORD count = *reinterpret_cast<const WORD*>(dir + 4);
+    for (WORD i = 0; i < count; ++i) {
+      const BYTE* entry = dir + 6 + 14 * i;  // width, height, colours, reserved, planes, bpp...
+      Say("icon %u %u %u", entry[0], entry[1], *reinterpret_cast<const WORD*>(entry + 6));
+    }
+  }
+  for (int id : {101, 102}) {
+    HBITMAP b = static_cast<HBITMAP>(
+        ::LoadImageW(exe, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (b && ::GetObjectW(b, sizeof info, &info)) {
+      Say("bitmap %d %ld %ld %u", id, info.bmWidth, info.bmHeight, info.bmBitsPixel);
+    }
+    if (b) ::DeleteObject(b);
+  }
+  ::FreeLibrary(exe);
   return 0;
 }
 
@@ -490,6 +525,7 @@ int main(int argc, char** argv) {
   if (command == "hold") return Hold(argc, argv);
   if (command == "close") return Close();
   if (command == "terminate") return Terminate();
+  if (command == "resources") return Resources(argc, argv);
   if (command == "tooltip") return Tooltip();
   if (command == "settext") return SetText(argc, argv);
   if (command == "popup") return Popup();

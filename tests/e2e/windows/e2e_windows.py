@@ -268,6 +268,23 @@ class Run:
 class WindowManagerCases(unittest.TestCase):
     """Cases on a display with openbox, the usual desktop."""
 
+    def test_the_program_carries_its_manifest_icon_and_glyphs_and_needs_no_dll(self):
+        lines = fixture("resources", winpath(PROGRAM))
+        info = dict(lines)
+        manifest = unhex(info["manifest"][0])
+        self.assertIn('level="asInvoker"', manifest, "no virtualised store for the answer")
+        self.assertRegex(manifest, r"<dpiAware[^>]*>true</dpiAware>")
+        self.assertEqual(sorted(tuple(v) for k, v in lines if k == "icon"),
+                         [("16", "16", "24"), ("32", "32", "24")])
+        self.assertEqual([v for k, v in lines if k == "bitmap"],
+                         [["101", "32", "32", "32"], ["102", "32", "32", "24"]])
+        dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(PROGRAM)], check=True,
+                              stdout=subprocess.PIPE, timeout=30).stdout.decode()
+        dlls = {line.split()[-1].lower() for line in dump.splitlines() if "DLL Name:" in line}
+        self.assertLessEqual(dlls, {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                                    "msvcrt.dll"}, "linked statically: system DLLs only")
+        self.assertIn("(Windows GUI)", dump)
+
     def test_opens_beside_the_caller_borderless_with_the_designed_layout(self):
         run = Run(self).start()
         w = run.inspect()
@@ -330,6 +347,8 @@ class WindowManagerCases(unittest.TestCase):
             (b"Brimquell.exe " + long_text, DEFAULT_CAPTION, True),
             (b'Brimquell.exe 12+30= "Enter the code"  ignored', "Enter the code", False),
             (b'"Brimquell.exe" "" "Enter the code, please"', DEFAULT_CAPTION, True),
+            # Near the longest command line Windows passes on.
+            (b"Brimquell.exe " + b"8" * 32000, DEFAULT_CAPTION, True),
         ]
         for cmdline, caption, long_drawn in cases:
             with self.subTest(cmdline=cmdline):
@@ -636,7 +655,7 @@ class NoWindowManagerCases(unittest.TestCase):
 
 # --- the two levels of the run
 
-def inner(suite, prefix, work):
+def inner(suite, prefix, work, only):
     global WORK, WINE_ENV
     WORK = Path(work)
     WINE_ENV = wine_env(prefix)
@@ -645,7 +664,10 @@ def inner(suite, prefix, work):
     try:
         time.sleep(0.2)
         cases = WindowManagerCases if suite == "wm" else NoWindowManagerCases
-        tests = unittest.defaultTestLoader.loadTestsFromTestCase(cases)
+        loader = unittest.TestLoader()
+        if only:
+            loader.testNamePatterns = [f"*{only}*"]
+        tests = loader.loadTestsFromTestCase(cases)
         result = unittest.TextTestRunner(verbosity=2).run(tests)
         return 0 if result.wasSuccessful() else 1
     finally:
@@ -656,7 +678,7 @@ def inner(suite, prefix, work):
             server.kill()
 
 
-def outer():
+def outer(only):
     for exe in (PROGRAM, FIXTURE):
         if not exe.exists():
             print(f"missing {exe}: build the Windows program first", file=sys.stderr)
@@ -674,7 +696,7 @@ def outer():
         for suite, xvfb in (("wm", []), ("nowm", ["--no-wm"])):
             cmd = [str(ROOT / "scripts" / "with-xvfb"), *xvfb, "--", sys.executable,
                    str(Path(__file__).resolve()), "--inner", suite, "--prefix", str(prefix),
-                   "--work", str(work)]
+                   "--work", str(work)] + (["--only", only] if only else [])
             try:
                 rc = subprocess.run(cmd, timeout=400).returncode
             except subprocess.TimeoutExpired:
@@ -693,10 +715,11 @@ def main():
     parser.add_argument("--inner", choices=["wm", "nowm"])
     parser.add_argument("--prefix")
     parser.add_argument("--work")
+    parser.add_argument("--only", help="run only the cases whose names contain this")
     args = parser.parse_args()
     if args.inner:
-        return inner(args.inner, args.prefix, args.work)
-    return outer()
+        return inner(args.inner, args.prefix, args.work, args.only)
+    return outer(args.only)
 
 
 if __name__ == "__main__":
