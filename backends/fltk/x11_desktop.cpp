@@ -42,6 +42,15 @@ int OnXError(Display* display, XErrorEvent* event) {
   return g_fltk_error_handler ? g_fltk_error_handler(display, event) : 0;
 }
 
+// The server went away (shut down, the session ended). Xlib's own handler
+// ends the program with code 1; ours ends it with 0 like every other path.
+// It must not return, and nothing can be drawn or reported any more.
+int OnXIoError(Display*) {
+  static const char kMessage[] = "Brimquell: lost the connection to the X display\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, kMessage, sizeof kMessage - 1);
+  ::_exit(0);
+}
+
 class ErrorTrap {
  public:
   ErrorTrap() {
@@ -176,6 +185,7 @@ bool OpenDisplay(std::string* error) {
   fl_open_display(display);
   // FLTK installs its handlers while opening; ours goes in front of its one.
   g_fltk_error_handler = XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIoError);
   return true;
 }
 

@@ -313,8 +313,11 @@ def opens_beside_the_caller_borderless_background_first_then_the_challenge():
         check((x, y) == (280, 300), "window at %r, expected (280, 300)" % ((x, y),))
         check((w, h) == (WIDTH, HEIGHT), "window size %r" % ((w, h),))
         check(frame_geometry(run.window) == (x, y, w, h), "the window has a frame")
-        extents = sh("xprop", "-id", str(run.window), "_NET_FRAME_EXTENTS").stdout.decode()
-        check("0, 0, 0, 0" in extents, "frame extents: " + extents)
+        props = sh("xprop", "-id", str(run.window), "_NET_FRAME_EXTENTS", "WM_CLASS",
+                   "_NET_WM_ICON").stdout.decode()
+        check("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0" in props, "frame extents: " + props)
+        check('"Brimquell"' in props and "Icon (16 x 16)" in props and "Icon (32 x 32)" in props,
+              "class or icons: " + props[:300])
         states = run.report("image-states").split(",")
         print("    exec to first paint: %s ms; image states: %s" % (run.report("paint-ms"), states))
         check(states[0] == BACKGROUND, "before the tick the image area showed %s" % states[0])
@@ -761,6 +764,62 @@ def no_wm_without_a_caller_opens_in_the_middle():
         check(code == 0 and run.result() == b"\r\n", "exit %d, answer %r" % (code, run.result()))
     finally:
         run.close()
+
+
+@case("nowm")
+def no_wm_the_error_box_takes_the_keys_and_a_retry_works():
+    run = Launch()
+    try:
+        path = os.path.join(run.dir, "RESULT.txt")
+        with open(path, "wb") as f:
+            f.write(b"old\r\n")
+        os.chmod(path, 0o444)
+        run.type("14")
+        # Without a manager a click moves no focus: the keys stay with the caller
+        # unless the box takes them.
+        xdotool("windowfocus", run.caller)
+        run.click(CONFIRM)
+        wait_for("the error dialog", lambda: windows_named("Brimquell", run.pid))
+        # Away from both windows: the key reaches the box only if it has the focus.
+        xdotool("mousemove", 5, 5)
+        time.sleep(0.1)
+        xdotool("key", "Return")
+        wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+        os.chmod(path, 0o644)
+        confirm_and_check(run, b"14\r\n")
+    finally:
+        run.close()
+
+
+@case("nowm")
+def the_display_going_away_ends_the_program_with_code_0():
+    # A server of its own, so that it can be taken away.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        number = os.read(read_end, 16).decode().strip()
+        folder = tempfile.mkdtemp(prefix="bq-e2e-")
+        exe = os.path.join(folder, "Brimquell")
+        shutil.copy2(PROGRAM, exe)
+        env = dict(os.environ, DISPLAY=":" + number)
+        program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE)
+        wait_for("the window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"], env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip())
+        server.kill()
+        server.wait()
+        code = program.wait(timeout=5)
+        lines = program.stderr.read().decode().splitlines()
+        check(code == 0, "exit code %d" % code)
+        check(len(lines) == 1 and "display" in lines[0], "stderr: %r" % lines)
+        shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        os.close(read_end)
+        if server.poll() is None:
+            server.kill()
+            server.wait()
 
 
 def main():
