@@ -1,8 +1,8 @@
 // The Linux program's POSIX services: where the single-instance lock may live,
 // the lock itself, the lock file's name, and text made safe for display.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +71,8 @@ TEST(LockDirectory, ARuntimeDirThatIsOursIsUsedElseAPrivateFolderUnderTemp) {
 TEST(LockDirectory, TheFolderIsCreated0700WhateverTheUmask) {
   TempDir tmp;
   const mode_t old = ::umask(0177);  // would leave the new folder without its x bit
-  const std::string dir = LockDirectory(nullptr, (tmp.path().string() + "//").c_str(), ::geteuid(), "B");
+  const std::string dir =
+      LockDirectory(nullptr, (tmp.path().string() + "//").c_str(), ::geteuid(), "B");
   ::umask(old);
   EXPECT_EQ(dir, tmp / ("B-" + std::to_string(::geteuid())));
   EXPECT_TRUE(IsPrivateDirectory(dir, ::geteuid()));
@@ -95,8 +96,7 @@ TEST(LockDirectory, ARuntimeDirOfAnotherUserIsNotUsed) {
   TempDir tmp;
   const std::string theirs = MakeDir(tmp, "theirs", 0700);
   ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(LockDirectory(theirs.c_str(), tmp.path().c_str(), 0, "Brimquell"),
-            tmp / "Brimquell-0");
+  EXPECT_EQ(LockDirectory(theirs.c_str(), tmp.path().c_str(), 0, "Brimquell"), tmp / "Brimquell-0");
 }
 
 TEST(LockFileName, OneNamePerDisplayWhateverTheScreen) {
@@ -163,10 +163,10 @@ TEST(Utf8ForDisplay, ValidTextStaysAndStrayBytesBecomeLatin1) {
   } cases[] = {
       {"2+9=", "2+9="},
       {"Решите уравнение:", "Решите уравнение:"},
-      {"\xFF", "\xC3\xBF"},                        // ÿ
-      {"a\xD0", "a\xC3\x90"},                      // a truncated sequence at the end: Ð
-      {"\xC0\x80", "\xC3\x80\xC2\x80"},            // an overlong NUL: two characters
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate is not UTF-8
+      {"\xFF", "\xC3\xBF"},                            // ÿ
+      {"a\xD0", "a\xC3\x90"},                          // a truncated sequence at the end: Ð
+      {"\xC0\x80", "\xC3\x80\xC2\x80"},                // an overlong NUL: two characters
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},    // a surrogate is not UTF-8
       {"\xE2\x82\xAC\x80x", "\xE2\x82\xAC\xC2\x80x"},  // € then a stray continuation byte
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };

@@ -102,8 +102,8 @@ void FltkPlatform::SetForegroundWindow(WindowHandle window) {
 }
 
 InstanceGuard FltkPlatform::AcquireSingleInstance(const std::string& name) {
-  const std::string dir =
-      posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), ::geteuid(), name);
+  const std::string dir = posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"),
+                                               std::getenv("TMPDIR"), ::geteuid(), name);
   if (dir.empty()) return InstanceGuard::Unavailable;
   return lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
 }

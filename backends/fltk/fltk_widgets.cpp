@@ -7,11 +7,11 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_RGB_Image.H>
-#include <FL/Fl_Button.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
@@ -44,9 +44,12 @@ constexpr int kFocusRetries = 100;
 Fl_Color ToFlColor(TColor color) {
   if (IsSystemColor(color)) {
     switch (color & 0xFF) {
-      case 8: return FL_FOREGROUND_COLOR;   // window text
-      case 5: return FL_BACKGROUND2_COLOR;  // window background
-      default: return FL_BACKGROUND_COLOR;  // button face and the rest of the 3-D family
+      case 8:
+        return FL_FOREGROUND_COLOR;  // window text
+      case 5:
+        return FL_BACKGROUND2_COLOR;  // window background
+      default:
+        return FL_BACKGROUND_COLOR;  // button face and the rest of the 3-D family
     }
   }
   return fl_rgb_color(static_cast<uchar>(GetRValue(color)), static_cast<uchar>(GetGValue(color)),
@@ -72,9 +75,12 @@ int FontPixels(const TControl& control) {
 
 TMouseButton ToMouseButton(int fl_button) {
   switch (fl_button) {
-    case FL_RIGHT_MOUSE: return TMouseButton::mbRight;
-    case FL_MIDDLE_MOUSE: return TMouseButton::mbMiddle;
-    default: return TMouseButton::mbLeft;
+    case FL_RIGHT_MOUSE:
+      return TMouseButton::mbRight;
+    case FL_MIDDLE_MOUSE:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
   }
 }
 
@@ -240,12 +246,14 @@ class FlatButton : public Fl_Widget {
       for (int i = 0; i < H; ++i) put(0, i, lit), put(W - 1, i, dark);
     }
     if (const ui::Picture* g = button_.Glyph) {
-      const std::uint32_t transparent = g->pixels[static_cast<std::size_t>(g->height - 1) * g->width];
+      const std::uint32_t transparent =
+          g->pixels[static_cast<std::size_t>(g->height - 1) * g->width];
       const int ox = (W - g->width) / 2 + (down ? 1 : 0);
       const int oy = (H - g->height) / 2 + (down ? 1 : 0);
       for (int gy = 0; gy < g->height; ++gy) {
         for (int gx = 0; gx < g->width; ++gx) {
-          const std::uint32_t p = g->pixels[static_cast<std::size_t>(gy) * g->width + gx] & 0xFFFFFF;
+          const std::uint32_t p =
+              g->pixels[static_cast<std::size_t>(gy) * g->width + gx] & 0xFFFFFF;
           if (p != (transparent & 0xFFFFFF)) put(ox + gx, oy + gy, p);
         }
       }

@@ -90,9 +90,9 @@ Atom A(AtomId id) {
   static bool interned = false;
   if (!interned) {
     static const char* names[kAtomCount] = {
-        "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS",      "_NET_WORKAREA",
-        "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",        "_NET_SUPPORTING_WM_CHECK",
-        "_NET_WM_MOVERESIZE", "_NET_WM_WINDOW_TYPE",     "_NET_WM_WINDOW_TYPE_DESKTOP",
+        "_NET_ACTIVE_WINDOW",   "_NET_FRAME_EXTENTS",  "_NET_WORKAREA",
+        "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_MOVERESIZE",   "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
         "_NET_WM_PID"};
     if (!XInternAtoms(fl_display, const_cast<char**>(names), kAtomCount, False, atoms)) {
       std::fill(atoms, atoms + kAtomCount, None);
@@ -142,8 +142,8 @@ bool WmSupports(Atom feature) {
   const auto self = Property32One(static_cast<Window>(*check), A(kSupportingWmCheck), XA_WINDOW);
   if (!self || *self != *check) return false;
   const auto supported = Property32(Root(), A(kSupported), XA_ATOM, 4096);
-  return supported && std::find(supported->begin(), supported->end(),
-                                static_cast<long>(feature)) != supported->end();
+  return supported && std::find(supported->begin(), supported->end(), static_cast<long>(feature)) !=
+                          supported->end();
 }
 
 bool IsDesktopWindow(Window window) {
@@ -276,7 +276,8 @@ TRect WorkArea(const TRect& screen) {
   const auto area = Property32(Root(), A(kWorkArea), XA_CARDINAL, 4 * (desktop + 1));
   if (!area || area->size() < static_cast<std::size_t>(4 * (desktop + 1))) return screen;
   const long* a = area->data() + 4 * desktop;
-  TRect r{std::max(screen.Left, static_cast<int>(a[0])), std::max(screen.Top, static_cast<int>(a[1])),
+  TRect r{std::max(screen.Left, static_cast<int>(a[0])),
+          std::max(screen.Top, static_cast<int>(a[1])),
           std::min(screen.Right, static_cast<int>(a[0] + a[2])),
           std::min(screen.Bottom, static_cast<int>(a[1] + a[3]))};
   // A work area on another monitor says nothing about this one.

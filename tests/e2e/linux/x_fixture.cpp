@@ -164,7 +164,8 @@ Window MakeActiveWindow(const Rect& g, const char* title) {
   }
   if (!IsActive(w)) Die("the window did not become active");
   // Under a manager the frame extents arrive with the reparenting.
-  while (HaveWm() && Cardinal(w, "_NET_FRAME_EXTENTS", XA_CARDINAL) < 0 && Now() < until) Sleep(0.01);
+  while (HaveWm() && Cardinal(w, "_NET_FRAME_EXTENTS", XA_CARDINAL) < 0 && Now() < until)
+    Sleep(0.01);
   return w;
 }
 
@@ -176,8 +177,8 @@ struct Sampler {
   bool HeaderPainted() {
     XImage* img = XGetImage(dpy, Root(), x, y, 4, 28, AllPlanes, ZPixmap);
     if (!img) return false;
-    const bool ok = (XGetPixel(img, 2, 2) & 0xFFFFFF) == kPanel &&
-                    (XGetPixel(img, 1, 27) & 0xFFFFFF) == kPanel;
+    const bool ok =
+        (XGetPixel(img, 2, 2) & 0xFFFFFF) == kPanel && (XGetPixel(img, 1, 27) & 0xFFFFFF) == kPanel;
     XDestroyImage(img);
     return ok;
   }
@@ -231,7 +232,8 @@ int Caller(int argc, char** argv) {
   Window w = MakeActiveWindow(g, "bq-caller");
   const Rect outer = OuterRect(w);
   char line[128];
-  std::snprintf(line, sizeof line, "caller 0x%lx %d %d %d %d", w, outer.x, outer.y, outer.w, outer.h);
+  std::snprintf(line, sizeof line, "caller 0x%lx %d %d %d %d", w, outer.x, outer.y, outer.w,
+                outer.h);
   Say(line);
 
   pid_t pid = 0;
