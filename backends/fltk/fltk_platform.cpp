@@ -75,7 +75,7 @@ void FltkPlatform::TimerChanged(TTimer& timer) {
 }
 
 void FltkPlatform::RunMessageLoop() {
-  terminated_ = false;
+  // A Terminate that came first (a close during start-up) ends it at once.
   while (!terminated_) Fl::wait(1e20);
 }
 
