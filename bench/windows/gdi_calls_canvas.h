@@ -1,0 +1,97 @@
+// The canvas primitives as one GDI call each on a GdiBitmap's DC: SetPixelV
+// per dot, TextOutA per character, the font and pen selected for every call.
+// This is the straightforward way to draw on GDI; the GDI canvas must give the
+// same pixels for the same drawing (tests/e2e/windows/canvas_check.cpp), and
+// the benchmark times the two side by side.
+#pragma once
+#include "backends/win32/win32_api.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_handles.h"
+#include "forms/canvas.h"
+
+namespace bq::win32 {
+
+class GdiCallsCanvas : public TCanvas {
+ public:
+  // Draws on `bitmap`'s DC; its own canvas must not be used on the same bitmap.
+  GdiCallsCanvas(GdiBitmap& bitmap, int ppi) : bitmap_(bitmap), ppi_(ppi) {}
+  ~GdiCallsCanvas() override {
+    // Ours must not stay selected once they are deleted.
+    ::SelectObject(bitmap_.Dc(), ::GetStockObject(SYSTEM_FONT));
+    ::SelectObject(bitmap_.Dc(), ::GetStockObject(BLACK_PEN));
+  }
+
+  TRect ClipRect() const override { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
+
+  void FillRect(const TRect& r) override {
+    const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    ::SetDCBrushColor(bitmap_.Dc(), ColorRefFrom(Brush.Color));
+    ::FillRect(bitmap_.Dc(), &rc, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+  }
+
+  void SetPixel(int x, int y, TColor color) override {
+    ::SetPixelV(bitmap_.Dc(), x, y, ColorRefFrom(color));
+  }
+
+  int TextHeight(std::string_view text) override {
+    SelectFont();
+    SIZE size{};
+    ::GetTextExtentPoint32A(bitmap_.Dc(), text.data(), static_cast<int>(text.size()), &size);
+    return size.cy;
+  }
+
+  void TextOut(int x, int y, std::string_view text) override {
+    const HDC dc = bitmap_.Dc();
+    SelectFont();
+    ::SetTextColor(dc, ColorRefFrom(Font.Color));
+    if (Brush.Style == TBrushStyle::bsClear) {
+      ::SetBkMode(dc, TRANSPARENT);
+    } else {
+      ::SetBkMode(dc, OPAQUE);
+      ::SetBkColor(dc, ColorRefFrom(Brush.Color));
+    }
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    ::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+  }
+
+  void LineTo(int x, int y) override {
+    const HDC dc = bitmap_.Dc();
+    const COLORREF colour = ColorRefFrom(Pen.Color);
+    auto it = pens_.find(colour);
+    if (it == pens_.end()) {
+      it = pens_.emplace(colour, UniquePen(::CreatePen(PS_SOLID, 1, colour))).first;
+    }
+    ::SelectObject(dc, it->second.get());
+    ::MoveToEx(dc, PenPos.X, PenPos.Y, nullptr);
+    ::LineTo(dc, x, y);
+    PenPos = {x, y};
+  }
+
+ private:
+  void SelectFont() {
+    const int pixels = PointsToPixels(Font.Size, ppi_);
+    auto key = std::make_tuple(Font.Name, pixels, Font.Style);
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) {
+      HFONT font =
+          ::CreateFontA(-pixels, 0, 0, 0, (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                        (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str());
+      it = fonts_.emplace(std::move(key), UniqueFont(font)).first;
+    }
+    ::SelectObject(bitmap_.Dc(), it->second.get());
+  }
+
+  GdiBitmap& bitmap_;
+  int ppi_;
+  std::map<std::tuple<std::string, int, TFontStyles>, UniqueFont> fonts_;
+  std::map<COLORREF, UniquePen> pens_;
+};
+
+}  // namespace bq::win32
