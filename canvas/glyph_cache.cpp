@@ -129,6 +129,12 @@ GlyphCache& GlyphCache::Shared() {
   return cache;
 }
 
+void GlyphCache::Prepare(const std::string& family) {
+  for (TFontStyles style : {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+    impl_->GetFace(family, style);
+  }
+}
+
 CellMetrics GlyphCache::Metrics(const std::string& family, TFontStyles style, int pixels) {
   Face* f = impl_->GetFace(family, style);
   if (!f || pixels <= 0) return {};

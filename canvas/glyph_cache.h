@@ -42,6 +42,10 @@ class GlyphCache {
   // release pulls the configuration away under the toolkit and aborts.
   static void KeepFontconfig();
 
+  // Looks up and opens the faces of `family` for every style now, so that the
+  // first drawing need not (a program calls it while it would idle anyway).
+  void Prepare(const std::string& family);
+
   // `family` as the canvas names it; `pixels` is the em height.
   CellMetrics Metrics(const std::string& family, TFontStyles style, int pixels);
   // nullptr when no face could be found at all.

@@ -44,14 +44,13 @@ FltkPlatform::~FltkPlatform() {
   x11::Sync();
 }
 
-std::unique_ptr<FltkPlatform> FltkPlatform::Connect(std::string* error) {
+bool FltkPlatform::Connect(std::string* error) {
   Fl::fatal = OnFatal;
   // FLTK draws its text with Xft, which shares fontconfig with the canvas.
   canvas::GlyphCache::KeepFontconfig();
-  if (!x11::OpenDisplay(error)) return nullptr;
-  std::unique_ptr<FltkPlatform> platform(new FltkPlatform());
-  platform->ppi_ = x11::ScreenPixelsPerInch();
-  return platform;
+  if (!x11::OpenDisplay(error)) return false;
+  ppi_ = x11::ScreenPixelsPerInch();
+  return true;
 }
 
 std::unique_ptr<FormPeer> FltkPlatform::CreateFormPeer(TForm& form) { return MakeFormPeer(form); }
@@ -102,10 +101,14 @@ void FltkPlatform::SetForegroundWindow(WindowHandle window) {
 }
 
 InstanceGuard FltkPlatform::AcquireSingleInstance(const std::string& name) {
+  if (guard_) return *guard_;
+  // Named for the display the program is for, read before any connection is
+  // made, so that a second copy ends without touching the X server.
   const std::string dir = posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"),
                                                std::getenv("TMPDIR"), ::geteuid(), name);
-  if (dir.empty()) return InstanceGuard::Unavailable;
-  return lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
+  guard_ = dir.empty() ? InstanceGuard::Unavailable
+                       : lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
+  return *guard_;
 }
 
 std::string FltkPlatform::ModuleFileName() { return posix::ExecutablePath(); }

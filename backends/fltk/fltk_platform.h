@@ -3,6 +3,7 @@
 // the system services (the instance lock, the module path, the clock, files).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backends/posix/posix_file_ops.h"
@@ -13,9 +14,11 @@ namespace bq::fltk {
 
 class FltkPlatform : public Platform {
  public:
-  // Connects to the X display; null (with *error set) when there is none.
-  static std::unique_ptr<FltkPlatform> Connect(std::string* error);
+  FltkPlatform();
   ~FltkPlatform() override;
+  // Connects to the X display; false (with *error set) when there is none.
+  // The instance guard needs no display and comes first.
+  bool Connect(std::string* error);
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
@@ -40,13 +43,13 @@ class FltkPlatform : public Platform {
   FileOps& Files() override { return files_; }
 
  private:
-  FltkPlatform();
   static void TimerTick(void* timer);
 
   int ppi_ = 96;
   bool terminated_ = false;
   posix::PosixFileOps files_;
   posix::InstanceLock lock_;
+  std::optional<InstanceGuard> guard_;  // asked once; later calls repeat the answer
 };
 
 }  // namespace bq::fltk

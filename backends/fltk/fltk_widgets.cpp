@@ -106,13 +106,27 @@ class FormWindow : public Fl_Double_Window {
     callback(OnCallback, this);
   }
 
+ protected:
+  void draw() override {
+    Fl_Double_Window::draw();
+    if (!prepared_) {
+      // Once the window is on screen, the time until the first tick is idle:
+      // open the challenge's font faces then, not on the tick.
+      prepared_ = true;
+      Fl::add_timeout(0.0, PrepareCanvasFonts);
+    }
+  }
+
  private:
+  static void PrepareCanvasFonts(void*) { canvas::GlyphCache::Shared().Prepare(TFont().Name); }
+
   static void OnCallback(Fl_Widget*, void* self) {
     // FLTK calls the window's callback for the manager's close request and for
     // Escape. Only the close request is ours: the form has no key handlers.
     if (Fl::event() == FL_CLOSE) static_cast<FormWindow*>(self)->form_.Close();
   }
   TForm& form_;
+  bool prepared_ = false;
 };
 
 // --- panels: flat, coloured, an optional centred caption; a press on the

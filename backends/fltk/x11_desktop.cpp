@@ -189,7 +189,12 @@ bool OpenDisplay(std::string* error) {
   return true;
 }
 
-std::string DisplayName() { return fl_display ? DisplayString(fl_display) : std::string(); }
+std::string DisplayName() {
+  if (fl_display) return DisplayString(fl_display);
+  // What XOpenDisplay will connect to ($DISPLAY), without connecting.
+  const char* name = XDisplayName(nullptr);
+  return name ? name : "";
+}
 
 void Sync() {
   if (fl_display) XSync(fl_display, False);
