@@ -2,11 +2,51 @@
 // anti-aliasing so that every pixel of a character is its pure font colour.
 // A character entirely right of the picture is not handed to GDI at all: it
 // cannot show, and a very long challenge must not cost a text call per byte.
+//
+// Where the time went, under Wine: every GDI call crosses into the Unix side,
+// so a dot by SetPixelV cost half a microsecond, 1,700 of them a drawing; and
+// the drawing's twenty-odd fonts, in random turns, are more than Wine keeps
+// realized, so each character's font was loaded and its glyph rendered again
+// (100 to 200 us a character, on the picture or off it). Now dots are written
+// into the section's memory; a one-byte text's height is measured once per
+// font; and a character drawn with a clear brush is rendered once per font by
+// GDI on a scratch bitmap, its pixels kept, and then set directly in the font
+// colour: the same pixels GDI would set. GdiFlush comes before any direct
+// write that follows GDI drawing, which Windows may still hold in its batch.
 #include "backends/win32/win32_canvas.h"
 
 #include <algorithm>
 
 namespace bq::win32 {
+
+namespace {
+
+// A COLORREF (0x00BBGGRR) as a pixel of a 32-bit BI_RGB section (0x00RRGGBB).
+constexpr std::uint32_t PixelFrom(COLORREF c) {
+  return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+constexpr std::uint32_t kWhitePixel = 0x00FFFFFFu;
+
+// A top-down 32-bit DIB section of width x height; *bits gets its memory.
+HBITMAP CreateSection(HDC dc, int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  *bits = nullptr;
+  HBITMAP section = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+  if (!*bits && section) {
+    ::DeleteObject(section);
+    return nullptr;
+  }
+  return section;
+}
+
+}  // namespace
 
 COLORREF ColorRefFrom(TColor color) {
   if (IsSystemColor(color)) return ::GetSysColor(static_cast<int>(color & 0xFF));
@@ -15,19 +55,12 @@ COLORREF ColorRefFrom(TColor color) {
 
 GdiBitmap::GdiBitmap(int width, int height, int ppi)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), canvas_(*this, ppi) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   dc_.reset(::CreateCompatibleDC(nullptr));
-  dib_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (dc_) dib_.reset(CreateSection(dc_.get(), width_, height_, &bits));
   if (!dc_ || !dib_) return;  // drawing then does nothing, as on a lost device
-  std::fill_n(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width_) * height_,
-              0x00FFFFFFu);
+  bits_ = static_cast<std::uint32_t*>(bits);
+  std::fill_n(bits_, static_cast<std::size_t>(width_) * height_, kWhitePixel);
   original_bitmap_ = ::SelectObject(dc_.get(), dib_.get());
   original_font_ = ::GetCurrentObject(dc_.get(), OBJ_FONT);
   original_pen_ = ::GetCurrentObject(dc_.get(), OBJ_PEN);
@@ -42,20 +75,41 @@ GdiBitmap::~GdiBitmap() {
   }
 }
 
+GdiCanvas::GdiCanvas(GdiBitmap& bitmap, int ppi)
+    : bitmap_(bitmap), ppi_(ppi), scratch_(::CreateCompatibleDC(nullptr)) {
+  if (scratch_) scratch_original_font_ = ::GetCurrentObject(scratch_.get(), OBJ_FONT);
+}
+
+GdiCanvas::~GdiCanvas() {
+  if (scratch_ && scratch_original_font_) ::SelectObject(scratch_.get(), scratch_original_font_);
+}
+
 TRect GdiCanvas::ClipRect() const { return {0, 0, bitmap_.width_, bitmap_.height_}; }
+
+std::uint32_t* GdiCanvas::Pixels() {
+  if (gdi_pending_) {
+    ::GdiFlush();
+    gdi_pending_ = false;
+  }
+  return bitmap_.bits_;
+}
 
 void GdiCanvas::FillRect(const TRect& r) {
   const HDC dc = bitmap_.Dc();
   const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
   ::SetDCBrushColor(dc, ColorRefFrom(Brush.Color));
   ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+  gdi_pending_ = true;
 }
 
 void GdiCanvas::SetPixel(int x, int y, TColor color) {
-  ::SetPixelV(bitmap_.Dc(), x, y, ColorRefFrom(color));
+  if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_) return;
+  if (std::uint32_t* pixels = Pixels()) {
+    pixels[static_cast<std::size_t>(y) * bitmap_.width_ + x] = PixelFrom(ColorRefFrom(color));
+  }
 }
 
-void GdiCanvas::SelectFont() {
+GdiCanvas::FontEntry& GdiCanvas::CurrentFont() {
   const int pixels = PointsToPixels(Font.Size, ppi_);
   auto key = std::make_tuple(Font.Name, pixels, Font.Style);
   auto it = fonts_.find(key);
@@ -68,22 +122,115 @@ void GdiCanvas::SelectFont() {
                       (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
                       DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str());
-    it = fonts_.emplace(std::move(key), UniqueFont(font)).first;
+    it = fonts_.emplace(std::move(key), FontEntry{}).first;
+    it->second.font.reset(font);
+    it->second.heights.fill(-1);
   }
-  if (it->second) ::SelectObject(bitmap_.Dc(), it->second.get());
+  return it->second;
+}
+
+void GdiCanvas::SelectFontInto(HDC dc, HFONT* selected, FontEntry& font) {
+  if (font.font && font.font.get() != *selected) {
+    ::SelectObject(dc, font.font.get());
+    *selected = font.font.get();
+  }
+}
+
+int GdiCanvas::Measure(FontEntry& font, std::string_view text) {
+  const bool scratch = static_cast<bool>(scratch_);
+  const HDC dc = scratch ? scratch_.get() : bitmap_.Dc();
+  SelectFontInto(dc, scratch ? &scratch_selected_ : &selected_, font);
+  SIZE size{};
+  ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  return size.cy;
 }
 
 int GdiCanvas::TextHeight(std::string_view text) {
-  SelectFont();
-  SIZE size{};
-  ::GetTextExtentPoint32A(bitmap_.Dc(), text.data(), static_cast<int>(text.size()), &size);
-  return size.cy;
+  FontEntry& font = CurrentFont();
+  if (text.size() != 1) return Measure(font, text);
+  std::int16_t& height = font.heights[static_cast<unsigned char>(text[0])];
+  if (height < 0) {
+    const int measured = Measure(font, text);
+    if (measured < 0 || measured > 0x7FFF) return measured;
+    height = static_cast<std::int16_t>(measured);
+  }
+  return height;
+}
+
+const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
+  std::unique_ptr<Glyph>& slot = font.glyphs[c];
+  if (slot) return *slot;
+  slot = std::make_unique<Glyph>();
+  Glyph& glyph = *slot;
+  if (!scratch_ || !font.font) return glyph;  // not exact: GDI draws it
+  const HDC dc = scratch_.get();
+  SelectFontInto(dc, &scratch_selected_, font);
+  const char text = static_cast<char>(c);
+  SIZE cell{};
+  ::GetTextExtentPoint32A(dc, &text, 1, &cell);
+  // Room all round: italics lean past the cell, some glyphs reach above or below it.
+  const int pad = std::max<int>(cell.cy, 8);
+  const int width = static_cast<int>(cell.cx) + 2 * pad, height = static_cast<int>(cell.cy) + 2 * pad;
+  if (width > 0x3FFF || height > 0x3FFF) return glyph;
+  void* bits = nullptr;
+  UniqueBitmap section(CreateSection(dc, width, height, &bits));
+  if (!section) return glyph;
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  std::fill_n(pixels, static_cast<std::size_t>(width) * height, kWhitePixel);
+  {
+    SelectScope select(dc, section.get());
+    ::SetTextColor(dc, ColorRef(0, 0, 0));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    ::TextOutA(dc, pad, pad, &text, 1);
+    ::GdiFlush();
+  }
+  glyph.exact = true;
+  for (int y = 0; y < height && glyph.exact; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width;) {
+      const std::uint32_t p = row[x] & 0x00FFFFFFu;
+      if (p == kWhitePixel) {
+        ++x;
+        continue;
+      }
+      const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      if (p != 0 || edge) {
+        glyph.exact = false;  // shaded, or perhaps cut off: not ours to copy
+        break;
+      }
+      const int start = x;
+      while (x < width && (row[x] & 0x00FFFFFFu) == 0) ++x;
+      glyph.runs.push_back({static_cast<std::int16_t>(y - pad), static_cast<std::int16_t>(start - pad),
+                            static_cast<std::int16_t>(x - start)});
+    }
+  }
+  if (!glyph.exact) glyph.runs.clear();
+  return glyph;
 }
 
 void GdiCanvas::TextOut(int x, int y, std::string_view text) {
   if (x >= bitmap_.width_) return;
-  SelectFont();
+  FontEntry& font = CurrentFont();
+  if (Brush.Style == TBrushStyle::bsClear && text.size() == 1) {
+    const Glyph& glyph = GlyphOf(font, static_cast<unsigned char>(text[0]));
+    if (glyph.exact) {
+      std::uint32_t* pixels = Pixels();
+      if (!pixels) return;
+      const std::uint32_t ink = PixelFrom(ColorRefFrom(Font.Color));
+      const int w = bitmap_.width_, h = bitmap_.height_;
+      for (const Glyph::Run& run : glyph.runs) {
+        const long long row = static_cast<long long>(y) + run.dy;
+        if (row < 0 || row >= h) continue;
+        const long long from = std::max<long long>(static_cast<long long>(x) + run.dx, 0);
+        const long long to = std::min<long long>(static_cast<long long>(x) + run.dx + run.length, w);
+        if (from < to) std::fill(pixels + row * w + from, pixels + row * w + to, ink);
+      }
+      return;
+    }
+  }
   const HDC dc = bitmap_.Dc();
+  SelectFontInto(dc, &selected_, font);
   ::SetTextColor(dc, ColorRefFrom(Font.Color));
   if (Brush.Style == TBrushStyle::bsClear) {
     ::SetBkMode(dc, TRANSPARENT);
@@ -93,6 +240,7 @@ void GdiCanvas::TextOut(int x, int y, std::string_view text) {
   }
   ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   ::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+  gdi_pending_ = true;
 }
 
 void GdiCanvas::LineTo(int x, int y) {
@@ -107,6 +255,7 @@ void GdiCanvas::LineTo(int x, int y) {
   ::MoveToEx(dc, PenPos.X, PenPos.Y, nullptr);
   ::LineTo(dc, x, y);
   PenPos = {x, y};
+  gdi_pending_ = true;
 }
 
 }  // namespace bq::win32

@@ -1,12 +1,17 @@
 // TBitmap and TCanvas on GDI: a 32-bit DIB section selected into a memory DC,
 // with the canvas primitives the challenge drawing uses. Fonts are cached per
-// face, pixel height and style, pens per colour.
+// face, pixel height and style, pens per colour. Dots and the characters of a
+// clear-brush text go straight into the section's memory; the rest is GDI.
 #pragma once
 #include "backends/win32/win32_api.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "backends/win32/win32_handles.h"
 #include "forms/canvas.h"
@@ -20,7 +25,8 @@ class GdiBitmap;
 
 class GdiCanvas : public TCanvas {
  public:
-  GdiCanvas(GdiBitmap& bitmap, int ppi) : bitmap_(bitmap), ppi_(ppi) {}
+  GdiCanvas(GdiBitmap& bitmap, int ppi);
+  ~GdiCanvas() override;
   TRect ClipRect() const override;
   void FillRect(const TRect& r) override;
   void SetPixel(int x, int y, TColor color) override;
@@ -29,12 +35,43 @@ class GdiCanvas : public TCanvas {
   void LineTo(int x, int y) override;
 
  private:
-  void SelectFont();
+  // The pixels one character's glyph sets, as runs on its rows relative to
+  // where TextOut puts the text; `exact` is false when GDI drew it other than
+  // in one pure colour, or past the room it was given: then GDI draws it.
+  struct Glyph {
+    struct Run {
+      std::int16_t dy, dx, length;
+    };
+    std::vector<Run> runs;
+    bool exact = false;
+  };
+  // One font and what has been learnt about its one-byte texts.
+  struct FontEntry {
+    UniqueFont font;
+    std::array<std::int16_t, 256> heights;  // -1: not measured yet
+    std::array<std::unique_ptr<Glyph>, 256> glyphs;
+  };
+
+  FontEntry& CurrentFont();
+  void SelectFontInto(HDC dc, HFONT* selected, FontEntry& font);
+  int Measure(FontEntry& font, std::string_view text);
+  const Glyph& GlyphOf(FontEntry& font, unsigned char c);
+  // The section's pixels, once GDI has finished what it was given.
+  std::uint32_t* Pixels();
+
   GdiBitmap& bitmap_;
   int ppi_;
-  // Cached per face, pixel height and style; the DC keeps the one in use selected.
-  std::map<std::tuple<std::string, int, TFontStyles>, UniqueFont> fonts_;
+  // The font selected into the bitmap's DC and into the scratch DC.
+  HFONT selected_ = nullptr;
+  HFONT scratch_selected_ = nullptr;
+  // GDI has drawn since the pixels were last written directly.
+  bool gdi_pending_ = false;
+  std::map<std::tuple<std::string, int, TFontStyles>, FontEntry> fonts_;
   std::map<COLORREF, UniquePen> pens_;
+  // Measures texts and renders glyphs without disturbing the bitmap's DC.
+  // Declared after the fonts: it goes first, and with it their selection.
+  UniqueMemoryDc scratch_;
+  HGDIOBJ scratch_original_font_ = nullptr;
 };
 
 class GdiBitmap : public TBitmap {
@@ -53,6 +90,7 @@ class GdiBitmap : public TBitmap {
   int width_, height_;
   UniqueMemoryDc dc_;
   UniqueBitmap dib_;
+  std::uint32_t* bits_ = nullptr;  // top row first, 0x00RRGGBB; null if no section
   // What the fresh DC held, put back before the DC and our objects go.
   HGDIOBJ original_bitmap_ = nullptr;
   HGDIOBJ original_font_ = nullptr;

@@ -23,6 +23,7 @@ BUILD = ROOT / "build" / "windows"
 ARTIFACTS = ROOT / "build" / "artifacts" / "windows"
 PROGRAM = BUILD / "Brimquell.exe"
 FIXTURE = BUILD / "bq-caller.exe"
+CANVAS_CHECK = BUILD / "bq-canvas-check.exe"
 
 HEADER_RGB = (91, 123, 178)  # the panels' colour
 DEFAULT_CAPTION = "Решите уравнение:"
@@ -284,6 +285,15 @@ class WindowManagerCases(unittest.TestCase):
         self.assertLessEqual(dlls, {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
                                     "msvcrt.dll"}, "linked statically: system DLLs only")
         self.assertIn("(Windows GUI)", dump)
+
+    def test_the_canvas_sets_exactly_the_pixels_gdi_would(self):
+        # Dots and characters go straight into the picture's memory; every
+        # byte in every size and style, small pictures and edges are compared
+        # with one GDI call per primitive (canvas_check.cpp).
+        out = wine(CANVAS_CHECK, timeout=60)
+        lines = out.stdout.decode("utf-8", "replace").splitlines()
+        self.assertEqual(out.returncode, 0, "\n".join(lines[-12:]))
+        self.assertRegex(lines[-1], r"^checked [1-9]\d* mismatches 0$")
 
     def test_opens_beside_the_caller_borderless_with_the_designed_layout(self):
         run = Run(self).start()
@@ -679,7 +689,7 @@ def inner(suite, prefix, work, only):
 
 
 def outer(only):
-    for exe in (PROGRAM, FIXTURE):
+    for exe in (PROGRAM, FIXTURE, CANVAS_CHECK):
         if not exe.exists():
             print(f"missing {exe}: build the Windows program first", file=sys.stderr)
             return 1

@@ -1,0 +1,153 @@
+// The GDI canvas against one GDI call per primitive (bench/windows/gdi_calls_canvas.h),
+// pixel for pixel, inside Wine: the canvas writes dots and glyphs into the DIB
+// section itself, and must set exactly the pixels GDI would. Covers every byte
+// as a character in every font size and style the drawing picks, pictures
+// smaller than a character, the edges, the primitives GDI still draws, and
+// direct writes that follow GDI drawing. Reports "mismatch ..." lines and a
+// closing "checked N mismatches M"; exit code 0 when M is 0.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/win32/win32_api.h"
+#include "backends/win32/win32_canvas.h"
+#include "bench/windows/gdi_calls_canvas.h"
+#include "challenge/drawing.h"
+#include "challenge/random.h"
+
+namespace {
+
+using namespace bq;
+using win32::GdiBitmap;
+using win32::GdiCallsCanvas;
+
+constexpr int kPpi = 96;
+
+std::uint32_t g_clock = 1;
+std::uint32_t Counter() { return g_clock += 0x9E3779B9u; }
+
+std::vector<std::uint32_t> PixelsOf(const GdiBitmap& bitmap) {
+  ::GdiFlush();
+  DIBSECTION dib{};
+  const HGDIOBJ object = ::GetCurrentObject(bitmap.Dc(), OBJ_BITMAP);
+  if (!::GetObjectW(object, sizeof dib, &dib) || !dib.dsBm.bmBits) return {};
+  const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+  std::vector<std::uint32_t> out(bits, bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height());
+  for (auto& p : out) p &= 0x00FFFFFFu;  // the unused byte is nobody's business
+  return out;
+}
+
+int g_checked = 0, g_mismatches = 0;
+
+// Runs `draw` on a fresh canvas of each kind, on bitmaps of width x height,
+// with the same clock readings, and compares the pictures. The canvases are
+// kept across calls with the same size, as the window keeps its one canvas.
+void Check(const std::string& name, int width, int height,
+           const std::function<void(TCanvas&)>& draw) {
+  struct Pair {
+    int width, height;
+    GdiBitmap ours, theirs;
+    GdiCallsCanvas calls;
+    Pair(int w, int h) : width(w), height(h), ours(w, h, kPpi), theirs(w, h, kPpi), calls(theirs, kPpi) {}
+  };
+  static std::vector<std::unique_ptr<Pair>> pairs;
+  Pair* pair = nullptr;
+  for (auto& p : pairs) {
+    if (p->width == width && p->height == height) pair = p.get();
+  }
+  if (!pair) {
+    pairs.push_back(std::make_unique<Pair>(width, height));
+    pair = pairs.back().get();
+  }
+  const std::uint32_t seed = g_clock;
+  draw(pair->ours.Canvas());
+  g_clock = seed;
+  draw(pair->calls);
+  ++g_checked;
+  const auto a = PixelsOf(pair->ours), b = PixelsOf(pair->theirs);
+  if (a.empty() || a.size() != b.size()) {
+    ++g_mismatches;
+    std::printf("mismatch %s: no picture\n", name.c_str());
+    return;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      ++g_mismatches;
+      std::printf("mismatch %s: at %d,%d canvas %06x gdi %06x\n", name.c_str(),
+                  static_cast<int>(i % width), static_cast<int>(i / width), a[i], b[i]);
+      return;
+    }
+  }
+}
+
+void Drawing(const std::string& name, int width, int height, const std::string& text) {
+  Check(name, width, height, [&](TCanvas& c) {
+    challenge::DrawChallengeImage(c, text, width, height, TextEncoding::Ansi);
+  });
+}
+
+}  // namespace
+
+int main() {
+  rng::SetClock(Counter);
+
+  // The window's picture: many clock readings, so every size and style turns up.
+  for (int i = 0; i < 150; ++i) Drawing("2+9= #" + std::to_string(i), 280, 104, "2+9=");
+
+  // Every byte as a character: 17 a drawing fit on the picture, some at its right edge.
+  for (int first = 1; first < 256; first += 17) {
+    std::string text;
+    for (int c = first; c < first + 17 && c < 256; ++c) text += static_cast<char>(c);
+    for (int round = 0; round < 12; ++round) {
+      Drawing("bytes from " + std::to_string(first) + " #" + std::to_string(round), 280, 104, text);
+    }
+  }
+
+  // Pictures lower or narrower than a character cell, and a single pixel.
+  for (auto [w, h] : {std::pair{280, 20}, {280, 1}, {30, 104}, {1, 1}, {17, 9}}) {
+    for (int round = 0; round < 8; ++round) {
+      Drawing(std::to_string(w) + "x" + std::to_string(h) + " #" + std::to_string(round), w, h,
+              "WMgjq@%8");
+    }
+  }
+
+  // Primitives the drawing does not use this way: an opaque brush, a text of
+  // more than one byte, heights of several texts, dots outside the picture,
+  // and dots straight after GDI drawing.
+  Check("primitives", 120, 60, [](TCanvas& c) {
+    c.Brush.Color = clWhite;
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.FillRect(c.ClipRect());
+    c.Font.Size = 24;
+    c.Font.Style = fsBold | fsItalic;
+    c.Font.Color = RGB(10, 200, 30);
+    c.Brush.Color = RGB(200, 100, 50);
+    c.TextOut(4, 2, "A");  // opaque: the cell's ground too
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.TextOut(40, 10, "Qy");
+    c.TextOut(-9, 30, "W");
+    c.TextOut(110, -12, "g");
+    const int heights = c.TextHeight("") + 3 * c.TextHeight("x") + 7 * c.TextHeight("xyz");
+    c.SetPixel(heights % 120, 5, RGB(1, 2, 3));
+    for (int x : {-1, 0, 119, 120, 100000}) c.SetPixel(x, 59, RGB(250, 0, 250));
+    c.SetPixel(3, -1, clBlack);
+    c.SetPixel(3, 60, clBlack);
+    c.Pen.Color = RGB(0, 0, 255);
+    c.MoveTo(0, 0);
+    c.LineTo(120, 60);
+    c.SetPixel(60, 30, RGB(255, 255, 0));  // on the line GDI has just drawn
+    c.Brush.Color = RGB(0, 128, 0);
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.FillRect({50, 20, 70, 40});
+    c.SetPixel(55, 25, RGB(9, 9, 9));
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.Font.Color = clBtnFace;  // a system colour
+    c.TextOut(80, 30, "5");
+  });
+
+  std::printf("checked %d mismatches %d\n", g_checked, g_mismatches);
+  return g_mismatches ? 1 : 0;
+}
