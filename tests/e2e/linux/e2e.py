@@ -174,7 +174,8 @@ class Launch:
     fixture (or directly with caller=False)."""
 
     def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
-                 vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True):
+                 vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True,
+                 timeout=5.0):
         self.dir = folder or tempfile.mkdtemp(prefix="bq-e2e-")
         self.exe = os.path.join(self.dir, "Brimquell")
         if not os.path.exists(self.exe):
@@ -198,29 +199,32 @@ class Launch:
             self.pid = int(self.read_line("spawned ").split()[1])
         else:
             self.proc = subprocess.Popen(command, cwd=cwd or self.dir, env=env,
-                                         stderr=subprocess.PIPE)
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.pid = self.proc.pid
         # Through a wrapper that does not exec the program the pids differ:
         # the window names its own process.
-        self.window = wait_for("the challenge window", lambda: (windows_named("Nolt") or [None])[0])
+        self.window = wait_for("the challenge window", lambda: (windows_named("Nolt") or [None])[0],
+                               timeout)
         self.pid = window_pid(self.window)
         if focus:
-            wait_for("the keyboard focus", lambda: focused_window() == self.window)
+            wait_for("the keyboard focus", lambda: focused_window() == self.window, timeout)
 
     def read_line(self, prefix, timeout=10):
-        for line in self.lines:
-            if line.startswith(prefix):
-                return line
+        return self.read_lines(prefix, 1, timeout)[0]
+
+    def read_lines(self, prefix, count, timeout=10):
+        """The first `count` lines from the fixture that start with prefix."""
+        def found():
+            return [line for line in self.lines if line.startswith(prefix)]
         until = time.monotonic() + timeout
-        while time.monotonic() < until:
+        while len(found()) < count and time.monotonic() < until:
             raw = self.proc.stdout.readline()
             if not raw:
                 break
-            line = raw.decode(errors="replace").strip()
-            self.lines.append(line)
-            if line.startswith(prefix):
-                return line
-        raise Failure("the fixture never said %r (said %r)" % (prefix, self.lines))
+            self.lines.append(raw.decode(errors="replace").strip())
+        if len(found()) < count:
+            raise Failure("the fixture never said %r %d times (said %r)" % (prefix, count, self.lines))
+        return found()[:count]
 
     def report(self, key):
         line = self.read_line(key + " ")
@@ -248,14 +252,14 @@ class Launch:
         x, y = self.origin()
         return Shot(x, y, WIDTH, HEIGHT, save)
 
-    def wait_challenge(self):
+    def wait_challenge(self, timeout=5.0):
         """Waits until the image area shows a challenge: white ground, mostly."""
         def drawn():
             s = self.shot()
             image = s.region(*IMAGE)
             white = sum(1 for i in range(0, len(image), 3) if image[i:i + 3] == b"\xff\xff\xff")
             return s if white * 2 > IMAGE[2] * IMAGE[3] else None
-        return wait_for("the first image", drawn)
+        return wait_for("the first image", drawn, timeout)
 
     def result(self):
         path = os.path.join(self.dir, "RESULT.txt")
@@ -504,6 +508,30 @@ def a_second_copy_ends_at_once_and_the_first_goes_on():
         run.close()
 
 
+@case("wm")
+def fifty_launches_at_once_leave_one_window_and_the_others_end_at_once():
+    n = 50
+    run = Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"])
+    try:
+        # The 49 that lost the lock end while the one that took it is still up.
+        exits = [line.split() for line in run.read_lines("exit ", n - 1)]
+        print("    the others ended %s..%s ms after the release"
+              % (min(int(e[3]) for e in exits), max(int(e[3]) for e in exits)))
+        check(not [e for e in run.lines if e.startswith("signal ")], "killed: %r" % run.lines)
+        check(all(e[2] == "0" for e in exits), "exit codes %r" % [e[2] for e in exits])
+        check(all(int(e[3]) < 3000 for e in exits), "some copy did not end at once")
+        check(str(run.pid) not in [e[1] for e in exits] and not gone(run.pid),
+              "the window's process ended")
+        check(windows_named("Nolt") == [run.window], "windows: %r" % windows_named("Nolt"))
+        check(run.result() is None, "a copy wrote an answer")
+        run.type("50")
+        confirm_and_check(run, b"50\r\n")
+        last = run.read_line("exit %d " % run.pid).split()
+        check(last[2] == "0", "the window's process exit code %s" % last[2])
+    finally:
+        run.close()
+
+
 def drag(run, start, delta, button=1):
     x, y = start
     xdotool("mousemove", "--window", run.window, x, y, "mousedown", button, "sleep", "0.05",
@@ -542,15 +570,35 @@ def the_answer_lands_beside_the_program_whatever_the_current_directory():
         shutil.rmtree(elsewhere, ignore_errors=True)
 
 
-def error_dialog_then_retry(run, answer, make_writable, screenshot=None):
-    """Confirm fails: the error box shows, the window stays, nothing half-written;
-    after dismissing it and making the place writable, confirm works."""
+# What each error text looks like in the error box, from the first case that
+# showed it: every later box with the same text must look the same, and boxes
+# with other texts must not (the boxes' text cannot be read back from X).
+ERROR_TEXT_LOOKS = {}
+
+
+def check_error_text(box, text):
+    x, y, w, h = geometry(box)
+    # Right of the icon and above the OK button: the text alone, not the focus.
+    looks = Shot(x + 56, y + 12, w - 68, 32).data
+    for other, seen in ERROR_TEXT_LOOKS.items():
+        if other == text:
+            check(seen == looks, "the box does not show %r as an earlier one did" % text)
+        else:
+            check(seen != looks, "the box for %r shows %r" % (text, other))
+    ERROR_TEXT_LOOKS.setdefault(text, looks)
+
+
+def error_dialog_then_retry(run, answer, make_writable, screenshot=None,
+                            text="File access denied."):
+    """Confirm fails: the error box shows its text, the window stays, nothing
+    half-written; after dismissing it and making the place writable, confirm works."""
     run.click(CONFIRM)
     box = wait_for("the error dialog", lambda: (windows_named("Brimquell", run.pid) or [None])[0])
     time.sleep(0.2)
     if screenshot:
         x, y, w, h = geometry(box)
         Shot(max(x - 30, 0), max(y - 30, 0), w + 60, h + 60, screenshot)
+    check_error_text(box, text)
     check(windows_named("Nolt", run.pid), "the challenge window went away")
     xdotool("key", "Return")
     wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
@@ -625,12 +673,92 @@ def a_full_disk_fails_visibly_leaves_no_partial_answer_and_a_retry_works():
             names = sorted(os.listdir(inside))
             check(names == ["Brimquell", "filler"], "left on the full disk: %r" % names)
             os.unlink(os.path.join(inside, "filler"))
-        error_dialog_then_retry(run, None, free_space, screenshot="error-disk-full.png")
+        error_dialog_then_retry(run, None, free_space, screenshot="error-disk-full.png",
+                                text="Disk full.")
         with open(copied, "rb") as f:
             check(f.read() == b"13\r\n", "the retry's answer")
     finally:
         run.close()
         shutil.rmtree(outside, ignore_errors=True)
+
+
+@case("wm")
+def a_directory_at_the_answer_path_fails_visibly_and_a_retry_works():
+    # Empty, it must not be removed as if it were an old answer; with a file in
+    # it, nothing inside may be lost.
+    for inside in ([], ["keep.txt"]):
+        run = Launch()
+        try:
+            path = os.path.join(run.dir, "RESULT.txt")
+            os.mkdir(path)
+            for name in inside:
+                with open(os.path.join(path, name), "wb") as f:
+                    f.write(b"kept")
+            run.type("15")
+
+            def remove_it():
+                check(os.path.isdir(path) and sorted(os.listdir(path)) == inside,
+                      "%r: the directory was changed: %r" % (inside, os.listdir(path)))
+                for name in inside:
+                    check(open(os.path.join(path, name), "rb").read() == b"kept",
+                          "%r: a file in it was changed" % inside)
+                check(run.listing() == ["Brimquell", "RESULT.txt"],
+                      "%r: left behind: %r" % (inside, run.listing()))
+                shutil.rmtree(path)
+            error_dialog_then_retry(run, b"15\r\n", remove_it)
+        finally:
+            run.close()
+
+
+@case("wm")
+def an_answer_file_held_open_and_locked_elsewhere_is_replaced_and_the_holder_reads_the_old():
+    # Unlike Windows, an open file is no obstacle here: the new answer takes the
+    # name and whoever holds the old one keeps reading the old bytes.
+    run = Launch()
+    try:
+        path = os.path.join(run.dir, "RESULT.txt")
+        with open(path, "wb") as f:
+            f.write(b"old answer\r\n")
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import fcntl, sys, time\n"
+             "f = open(sys.argv[1], 'r+b'); fcntl.flock(f, fcntl.LOCK_EX)\n"
+             "print('holding', flush=True); sys.stdin.readline()\n"
+             "f.seek(0); sys.stdout.buffer.write(f.read())", path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            check(holder.stdout.readline() == b"holding\n", "the holder did not start")
+            run.type("16")
+            confirm_and_check(run, b"16\r\n")
+            check(run.listing() == ["Brimquell", "RESULT.txt"], "left behind: %r" % run.listing())
+            old, _ = holder.communicate(b"\n", timeout=5)
+            check(old == b"old answer\r\n", "the holder read %r" % old)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+    finally:
+        run.close()
+
+
+@case("wm")
+def temporary_files_left_by_a_crashed_run_do_not_disturb_the_write():
+    run = Launch()
+    try:
+        # A half-written answer (no line end yet) and one that lost its write
+        # bit, under names the program's own temporary files get.
+        left = {".RESULT.txt.k3J9qZ": (b"1", 0o644), ".RESULT.txt.XXXXXX": (b"99\r", 0o444)}
+        for name, (data, mode) in left.items():
+            with open(os.path.join(run.dir, name), "wb") as f:
+                f.write(data)
+            os.chmod(os.path.join(run.dir, name), mode)
+        run.type("17")
+        confirm_and_check(run, b"17\r\n")
+        check(run.listing() == sorted(["Brimquell", "RESULT.txt"] + list(left)),
+              "files: %r" % run.listing())
+        for name, (data, _) in left.items():
+            check(open(os.path.join(run.dir, name), "rb").read() == data, name + " was changed")
+    finally:
+        run.close()
 
 
 @case("wm")
@@ -668,6 +796,41 @@ def a_megabyte_of_command_line():
         confirm_and_check(run, b"4\r\n")
     finally:
         run.close()
+
+
+# Bytes no caller should send: C0 and C1 controls, and UTF-8 that is not
+# well-formed (stray continuations, overlongs, surrogates, past U+10FFFF, lead
+# bytes that never occur, sequences cut short, also at the very end). A stray
+# byte is a cell of its own, drawn as Latin-1; a control has no glyph but its box.
+BAD_BYTES = [
+    # (challenge text, its cells, caption, screenshot)
+    (b"\x01\x07\x08\t\n\r\x1b[31m\x7f\xc2\x85\xc2\x9bW", 15,
+     b"Line\none\ttab\x1b[31m\x07\x7f\xc2\x9b end", "bad-bytes.png"),
+    (b"\x80\xbf\xc0\xaf\xe2\x82\xed\xa0\x80\xf4\x90\xfeW", 13,
+     b"\xff\xfe caption \xc0\xaf\xed\xa0\x80 \xe2\x82", "bad-utf8.png"),
+    (b"12\xe2\x82W\xf0\x9f\x98", 8, b"\xc3", None),
+]
+
+
+@case("wm")
+def control_bytes_and_invalid_utf8_in_the_text_and_the_caption():
+    for text, cells, caption, screenshot in BAD_BYTES:
+        run = Launch(args=[text, caption])
+        try:
+            run.wait_challenge()
+            s = run.shot(screenshot)
+            # The last cell starts at 15 * cells; no glyph is 50 pixels wide.
+            edge = s.ink_right_edge()
+            check(15 * cells <= edge < 15 * cells + 50, "%r: the drawing ends at x=%d" % (text, edge))
+            # The caption is drawn, centred as it was measured.
+            inked = [x for x in range(WIDTH) for y in range(25) if s.at(x, y) != PANEL_RGB]
+            check(inked, "%r: no caption" % caption)
+            middle = (min(inked) + max(inked)) / 2
+            check(abs(middle - WIDTH / 2) < 8, "%r: the caption's middle is at %d" % (caption, middle))
+            run.type("8")
+            confirm_and_check(run, b"8\r\n")
+        finally:
+            run.close()
 
 
 @case("wm")

@@ -7,9 +7,16 @@
 //       "exit CODE" (or "signal N"), "active yes|no".
 //   window [--geometry WxH+X+Y] TITLE   a plain window that becomes active and stays.
 //   clipboard FILE   owns CLIPBOARD and PRIMARY with the bytes of FILE until killed.
+//   race N -- PROGRAM [ARG ...]
+//       forks N children that wait on one pipe and execs PROGRAM in each once
+//       the pipe closes, so they all start together; reports "go" at the
+//       release and "exit PID CODE MS" (or "signal PID N MS") as each ends, MS
+//       counted from the release; exits with the last one's code.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -349,10 +356,48 @@ int Clipboard(int argc, char** argv) {
   }
 }
 
+int Race(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "--") != 0) Die("race N -- PROGRAM [ARG ...]");
+  const int n = std::atoi(argv[0]);
+  if (n < 1) Die("race needs at least one launch");
+  char** program = argv + 2;
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) Die("no pipe");
+  // Children inherit the X connection; none of them touches it before exec.
+  for (int i = 0; i < n; ++i) {
+    const pid_t pid = fork();
+    if (pid < 0) Die("cannot fork");
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      execvp(program[0], program);
+      _exit(127);
+    }
+  }
+  close(gate[0]);
+  const double start = Now();
+  close(gate[1]);  // every child's read returns now
+  Say("go");
+  int code = 0;
+  for (int left = n; left > 0; --left) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) Die("lost a child");
+    const int ms = static_cast<int>((Now() - start) * 1000);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Say((WIFEXITED(status) ? "exit " : "signal ") + std::to_string(pid) + " " +
+        std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status)) + " " +
+        std::to_string(ms));
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard ...");
+  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race ...");
   dpy = XOpenDisplay(nullptr);
   if (!dpy) Die("no X display");
   XSetErrorHandler(IgnoreErrors);
@@ -360,5 +405,6 @@ int main(int argc, char** argv) {
   if (mode == "caller") return Caller(argc - 2, argv + 2);
   if (mode == "window") return PlainWindow(argc - 2, argv + 2);
   if (mode == "clipboard") return Clipboard(argc - 2, argv + 2);
+  if (mode == "race") return Race(argc - 2, argv + 2);
   Die("unknown mode " + mode);
 }
