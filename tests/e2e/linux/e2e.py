@@ -883,6 +883,36 @@ def without_a_display_one_line_and_exit_code_0():
     check(len(lines) == 1 and "display" in lines[0].lower(), "stderr: %r" % lines)
 
 
+@case("wm")
+def one_scripted_run_under_valgrind_memcheck_loses_nothing_and_makes_no_error():
+    # The slowest case by far: one run only. Any memcheck error or definitely
+    # lost block turns the exit code into 99; the log stays with the artefacts.
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    log = os.path.join(ARTIFACTS, "valgrind.log")
+    memcheck = ["valgrind", "-s", "--leak-check=full", "--errors-for-leak-kinds=definite",
+                "--error-exitcode=99", "--num-callers=50", "--log-file=" + log,
+                "--suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                 "valgrind.supp")]
+    run = Launch(wrapper=memcheck, timeout=60)
+    try:
+        first = run.wait_challenge(timeout=30).region(*IMAGE)
+        run.type("4")
+        run.click(REFRESH)
+        wait_for("the new image", lambda: run.shot().region(*IMAGE) != first, timeout=30)
+        run.type("2")
+        run.click(CONFIRM)
+        code, _ = run.wait_exit(timeout=60)
+        with open(log) as f:
+            report = f.read()
+        summary = dict.fromkeys(l.split("== ", 1)[-1].strip() for l in report.splitlines()
+                                if "definitely lost:" in l or "ERROR SUMMARY" in l)
+        print("    " + "; ".join(summary))
+        check(code == 0, "memcheck found errors (exit code %d), see %s" % (code, log))
+        check(run.result() == b"42\r\n", "answer %r" % run.result())
+    finally:
+        run.close()
+
+
 # --- cases with no window manager ---------------------------------------------
 
 @case("nowm")
