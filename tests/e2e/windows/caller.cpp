@@ -469,31 +469,121 @@ int Tooltip() {
   return tip ? 0 : 1;
 }
 
-// settext HEX: puts the UTF-8 text (in hex) into the answer field as Unicode,
-// as a paste of text the keyboard could not type would.
-int SetText(int argc, char** argv) {
-  if (argc < 3) return 2;
-  std::string utf8;
-  for (const char* p = argv[2]; p[0] && p[1]; p += 2) {
-    unsigned v = 0;
-    std::sscanf(p, "%2x", &v);
-    utf8 += static_cast<char>(v);
-  }
+std::string ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::wstring WideFromUtf8(const std::string& utf8) {
   std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(
                         CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)),
                     L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                         static_cast<int>(wide.size()));
+  return wide;
+}
+
+// The UTF-8 text of `arg`: hex digits, or the bytes of the file after "--file".
+std::string TextArgument(int argc, char** argv, int i) {
+  if (i + 1 < argc && std::strcmp(argv[i], "--file") == 0) return ReadAll(argv[i + 1]);
+  std::string utf8;
+  for (const char* p = argv[i]; p[0] && p[1]; p += 2) {
+    unsigned v = 0;
+    std::sscanf(p, "%2x", &v);
+    utf8 += static_cast<char>(v);
+  }
+  return utf8;
+}
+
+HWND FindEdit() {
   HWND form = WaitFor(FindForm, 5000);
-  HWND edit = form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr),
-                                     nullptr, L"Edit", nullptr)
-                   : nullptr;
+  return form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr),
+                                nullptr, L"Edit", nullptr)
+              : nullptr;
+}
+
+// settext HEX | settext --file PATH: puts the UTF-8 text into the answer field
+// as Unicode, as a paste of text the keyboard could not type would.
+int SetText(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::wstring wide = WideFromUtf8(TextArgument(argc, argv, 2));
+  HWND edit = FindEdit();
   if (!edit) {
     Say("edit none");
     return 1;
   }
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-  Say("set");
+  Say("set %ld", static_cast<long>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)));
+  return 0;
+}
+
+// paste HEX | paste --file PATH: puts the UTF-8 text on the clipboard and has
+// the answer field paste it, as Ctrl+V does; reports the field's length.
+int Paste(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::wstring wide = WideFromUtf8(TextArgument(argc, argv, 2));
+  HWND edit = FindEdit();
+  if (!edit) {
+    Say("edit none");
+    return 1;
+  }
+  // The clipboard takes data only from an owner window.
+  HWND owner = ::CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+  HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+  if (!owner || !data || !::OpenClipboard(owner)) {
+    Say("clipboard-failed %lu", ::GetLastError());
+    return 1;
+  }
+  std::memcpy(::GlobalLock(data), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  ::GlobalUnlock(data);
+  ::EmptyClipboard();
+  const bool put = ::SetClipboardData(CF_UNICODETEXT, data) != nullptr;
+  ::CloseClipboard();
+  if (!put) {
+    Say("clipboard-failed %lu", ::GetLastError());
+    return 1;
+  }
+  ::SendMessageW(edit, WM_PASTE, 0, 0);
+  Say("pasted %ld", static_cast<long>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)));
+  ::DestroyWindow(owner);
+  return 0;
+}
+
+struct FormCount {
+  int all = 0, visible = 0;
+};
+
+BOOL CALLBACK CountForm(HWND hwnd, LPARAM param) {
+  auto* count = reinterpret_cast<FormCount*>(param);
+  if (ClassOf(hwnd) == "BrimquellForm") {
+    ++count->all;
+    if (::IsWindowVisible(hwnd)) ++count->visible;
+  }
+  return TRUE;
+}
+
+// forms: how many windows of the program's class there are, and how many show.
+int Forms() {
+  FormCount count;
+  ::EnumWindows(CountForm, reinterpret_cast<LPARAM>(&count));
+  Say("forms %d visible %d", count.all, count.visible);
+  return 0;
+}
+
+// canwrite DIR: whether this session's Wine can create a file in DIR.
+int CanWrite(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::string probe = std::string(argv[2]) + "\\probe.tmp";
+  HANDLE h = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    Say("writable 0 error %lu", ::GetLastError());
+    return 0;
+  }
+  ::CloseHandle(h);
+  ::DeleteFileA(probe.c_str());
+  Say("writable 1");
   return 0;
 }
 
@@ -528,6 +618,9 @@ int main(int argc, char** argv) {
   if (command == "resources") return Resources(argc, argv);
   if (command == "tooltip") return Tooltip();
   if (command == "settext") return SetText(argc, argv);
+  if (command == "paste") return Paste(argc, argv);
+  if (command == "forms") return Forms();
+  if (command == "canwrite") return CanWrite(argc, argv);
   if (command == "popup") return Popup();
   if (command == "acp") {
     Say("acp %u", ::GetACP());

@@ -9,6 +9,7 @@ by the caller fixture (bq-caller.exe) with an exact raw command line.
 Screenshots go to build/artifacts/windows/.
 """
 import argparse
+import errno
 import os
 import shutil
 import subprocess
@@ -94,6 +95,65 @@ def save_screenshot(name, rect):
                     "+repage", str(ARTIFACTS / name)], check=True, timeout=20)
 
 
+def ansi_code_page():
+    return f"cp{dict(fixture('acp'))['acp'][0]}"
+
+
+def small_disk(test, size_kib):
+    """A fresh tmpfs of its own, unmounted once the case has ended; skips the
+    case when this machine cannot mount one."""
+    where = Path(tempfile.mkdtemp(prefix="disk-", dir=WORK))
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k,mode=0755",
+                              "tmpfs", str(where)], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=20)
+    if mounted.returncode != 0:
+        test.skipTest("cannot mount a tmpfs here (needs root and mount rights): "
+                      + mounted.stdout.decode(errors="replace").strip())
+    # Lazily: Wine may still hold the program's image on it for a moment.
+    test.addCleanup(subprocess.run, ["umount", "-l", str(where)], timeout=20)
+    return where
+
+
+def fill_up(path, leave=0):
+    """Writes `path` until its file system is full, then gives back `leave` bytes."""
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        chunk = 1 << 16
+        while chunk:
+            try:
+                os.write(fd, b"\0" * chunk)
+            except OSError as e:
+                if e.errno != errno.ENOSPC:
+                    raise
+                chunk //= 2
+    finally:
+        os.close(fd)
+    if leave:
+        os.truncate(path, max(0, path.stat().st_size - leave))
+
+
+def launched_from_a_shell(test):
+    """The program started with no caller window: the foreground is the
+    desktop (with a window manager) or nothing at all (without one)."""
+    d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
+    shutil.copy(PROGRAM, d / "Brimquell.exe")
+    proc = subprocess.Popen(["wine", str(d / "Brimquell.exe")], env=WINE_ENV,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(lambda: proc.poll() is None and (fixture("close"), proc.wait(timeout=20)))
+    w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
+        Window(fixture("inspect"))))
+    test.assertTrue(w)
+    l, t, r, b = w.workarea
+    test.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
+    edit = w.child("Edit")
+    xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
+    xdotool("type", "12")
+    button = w.children[2]
+    xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
+    test.assertEqual(proc.wait(timeout=20), 0)
+    test.assertEqual((d / "RESULT.txt").read_bytes(), b"12\r\n")
+
+
 class Pixels:
     def __init__(self, width, height, raw):
         self.width, self.height, self.raw = width, height, raw
@@ -164,9 +224,10 @@ class Window:
 class Run:
     """One copy of the program in a temporary folder, started by the caller."""
 
-    def __init__(self, test, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=()):
+    def __init__(self, test, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=(),
+                 folder=None):
         self.test = test
-        self.dir = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
+        self.dir = Path(folder) if folder else Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
         shutil.copy(PROGRAM, self.dir / "Brimquell.exe")
         self.exe = self.dir / "Brimquell.exe"
         self.result = self.dir / "RESULT.txt"
@@ -359,8 +420,19 @@ class WindowManagerCases(unittest.TestCase):
             (b'"Brimquell.exe" "" "Enter the code, please"', DEFAULT_CAPTION, True),
             # Near the longest command line Windows passes on.
             (b"Brimquell.exe " + b"8" * 32000, DEFAULT_CAPTION, True),
+            # The longest: 32,766 bytes (CreateProcess refuses 32,767 with
+            # ERROR_INVALID_PARAMETER). The caption at its very end shows that
+            # all of it arrived; a longer challenge cannot reach the program.
+            (b"Brimquell.exe " + b"8" * (32766 - 14 - 7) + b" TheEnd", "TheEnd", True),
+            # Control bytes separate the arguments like blanks; 8-bit bytes are
+            # characters of the ANSI code page, in the challenge and the caption.
+            (b'Brimquell.exe\x01\x80\xe9\xff\xa9\x1f\x02"Ask\x7f \x80\xe9\xff"\x1bignored',
+             "Ask\x7f \x80\xe9\xff", False),
         ]
+        code_page = ansi_code_page()
         for cmdline, caption, long_drawn in cases:
+            if "\x80" in caption:
+                caption = caption.encode("latin-1").decode(code_page)
             with self.subTest(cmdline=cmdline):
                 run = Run(self, cmdline=cmdline).start()
                 w = run.inspect()
@@ -400,6 +472,30 @@ class WindowManagerCases(unittest.TestCase):
         run.confirm(run.inspect())
         self.assertEqual(run.finish()[0], 0)
         self.assertEqual(run.result.read_bytes(), "Café Ø".encode(f"cp{acp}") + b"\r\n")
+
+    def test_a_megabyte_answer_reaches_the_file_whole(self):
+        # Put in as a paste through the clipboard and by WM_SETTEXT, with
+        # characters of the ANSI code page and blanks to trim at both ends.
+        # Words and numbers take turns: Wine's own EDIT control needs time
+        # that grows with the square of an unbroken run of one script (40,000
+        # digits or letters: about 1.5 s in a bare EDIT), so a megabyte of one
+        # run would stall any program's field under Wine for many minutes.
+        unit = "Café Ø 0123456789 "
+        text = "  " + (unit * (1_000_000 // len(unit) + 1))[:1_000_000] + " \t "
+        source = Path(tempfile.mkdtemp(dir=WORK)) / "answer.txt"
+        source.write_text(text, encoding="utf-8")
+        expected = text.strip(" \t").encode(ansi_code_page()) + b"\r\n"
+        for route, said in (("paste", "pasted"), ("settext", "set")):
+            with self.subTest(route=route):
+                run = Run(self).start()
+                w = run.inspect()
+                info = dict(fixture(route, "--file", winpath(source), timeout=60))
+                self.assertEqual(info.get(said), [str(len(text))], "the field holds it all")
+                run.confirm(w)
+                self.assertEqual(run.finish(timeout=60), (0, "caller"))
+                data = run.result.read_bytes()
+                self.assertEqual(len(data), len(expected))
+                self.assertEqual(data, expected)
 
     def test_caption_argument_in_the_ansi_code_page_shows_right(self):
         # Under a Cyrillic code page the caller passes cp1251 bytes.
@@ -488,6 +584,43 @@ class WindowManagerCases(unittest.TestCase):
         self.assertEqual(run.finish(), (0, "caller"))
         self.assertEqual(run.result.read_bytes(), b"7\r\n")
 
+    def test_fifty_launches_at_once_leave_one_window(self):
+        d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
+        shutil.copy(PROGRAM, d / "Brimquell.exe")
+        # Each copy names itself in its caption, so the window tells who won.
+        procs = [subprocess.Popen(["wine", str(d / "Brimquell.exe"), "1+1=", f"copy{i}"],
+                                  env=WINE_ENV, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) for i in range(50)]
+
+        def end_all():
+            # After a failure: a Wine process is the Windows process itself.
+            for p in procs:
+                if p.poll() is None:
+                    p.kill()
+                p.wait()
+        self.addCleanup(end_all)
+        # The 49 end by themselves while the window of the one is still up.
+        wait_until(lambda: sum(p.poll() is not None for p in procs) >= 49, timeout=30)
+        ended = [i for i, p in enumerate(procs) if p.poll() is not None]
+        self.assertEqual(len(ended), 49, "copies still running")
+        self.assertEqual([procs[i].returncode for i in ended], [0] * 49)
+        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
+            Window(fixture("inspect"))))
+        self.assertTrue(w, "no window at all")
+        self.assertEqual(dict(fixture("forms"))["forms"], ["1", "visible", "1"])
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
+                             stdout=subprocess.PIPE, timeout=10).stdout.split()
+        self.assertEqual(len(ids), 1)
+        winner = int(w.header_caption().removeprefix("copy"))
+        self.assertNotIn(winner, ended)
+        edit = w.child("Edit")
+        xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
+        xdotool("type", "2")
+        button = w.children[2]
+        xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
+        self.assertEqual(procs[winner].wait(timeout=20), 0)
+        self.assertEqual((d / "RESULT.txt").read_bytes(), b"2\r\n")
+
     def test_only_the_header_drags_the_window(self):
         run = Run(self).start()
         # (where the drag starts, which button, whether the window follows)
@@ -522,6 +655,18 @@ class WindowManagerCases(unittest.TestCase):
             run.result.chmod(0o444)
             return lambda: run.result.chmod(0o644)
 
+        def read_only_folder(run):
+            run.result.write_bytes(b"old\r\n")
+            run.dir.chmod(0o555)
+            return lambda: run.dir.chmod(0o755)
+
+        def disk_full(run):
+            # The program's folder is a small disk of its own (see below); all
+            # but 64 KiB of it is taken, less than the answer needs.
+            filler = run.dir / "filler"
+            fill_up(filler, leave=64 * 1024)
+            return filler.unlink
+
         def directory(run):
             run.result.mkdir()
             return lambda: run.result.rmdir()
@@ -540,20 +685,36 @@ class WindowManagerCases(unittest.TestCase):
                 holder.wait(timeout=20)
             return release
 
-        for cause in (read_only, directory, held_open):
+        big = "  " + "Answer 12345 " * 23_000 + " "  # 300 KB (see the megabyte answer)
+        # (cause, what the dialog says, the answer)
+        causes = [(read_only, "File access denied.", " 3 "),
+                  (read_only_folder, "File access denied.", " 3 "),
+                  (directory, "File access denied.", " 3 "),
+                  (held_open, "File access denied.", " 3 "),
+                  (disk_full, "Disk full.", big)]
+        for cause, message, answer in causes:
             with self.subTest(cause=cause.__name__):
-                run = Run(self).start()
+                folder = None
+                if cause is read_only_folder:
+                    self.skip_unless_folder_permissions_hold()
+                elif cause is disk_full:
+                    folder = small_disk(self, 2048)
+                run = Run(self, folder=folder).start()
                 remove_cause = cause(run)
                 w = run.inspect()
-                run.type(w, " 3 ")
+                if len(answer) < 10:
+                    run.type(w, answer)
+                else:
+                    source = Path(tempfile.mkdtemp(dir=WORK)) / "answer.txt"
+                    source.write_text(answer)
+                    fixture("settext", "--file", winpath(source))
                 run.confirm(w)
                 lines = fixture("dialog", "Brimquell")
                 info = dict(lines)
                 self.assertIn("dialog", info, "no error dialog titled with the program's name")
                 self.assertEqual(info["dialog"][2], "form", "the dialog is the window's own")
                 self.assertEqual(info.get("icon"), ["error"])
-                self.assertIn("File access denied.",
-                              [unhex(v[-1]) for k, v in lines if k == "control"])
+                self.assertIn(message, [unhex(v[-1]) for k, v in lines if k == "control"])
                 if cause is read_only:
                     d = [int(v) for v in info["dialog"][4:8]]
                     left, top = min(d[0], w.left), min(d[1], w.top)
@@ -563,43 +724,58 @@ class WindowManagerCases(unittest.TestCase):
                 self.assertTrue(run.running(), "the window closed after a failed write")
                 self.assertTrue(run.inspect().visible)
                 # No partial answer, no temporary file left behind.
-                self.assertEqual(sorted(p.name for p in run.dir.iterdir() if p.name != "release.flag"),
-                                 ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
+                left = sorted(p.name for p in run.dir.iterdir()
+                              if p.name not in ("release.flag", "filler"))
+                self.assertIn(left, (["Brimquell.exe", "cmdline.bin"],
+                                     ["Brimquell.exe", "RESULT.txt", "cmdline.bin"]))
                 if run.result.is_file():
                     self.assertEqual(run.result.read_bytes(), b"old\r\n")
                 remove_cause()
-                run.confirm(run.inspect())
+                run.confirm(w)
                 self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.result.read_bytes(), b"3\r\n")
+                self.assertEqual(run.result.read_bytes(), answer.strip().encode() + b"\r\n")
+
+    def skip_unless_folder_permissions_hold(self):
+        # Run by root, Wine's server (which opens the files) would ignore them;
+        # the suite starts it without CAP_DAC_OVERRIDE where it can (see inner).
+        probe = Path(tempfile.mkdtemp(dir=WORK))
+        probe.chmod(0o555)
+        writable = dict(fixture("canwrite", winpath(probe))).get("writable", ["?"])[0]
+        probe.chmod(0o755)
+        if writable != "0":
+            self.skipTest("a read-only folder stays writable to this Wine (root's wineserver "
+                          "with CAP_DAC_OVERRIDE: setpriv could not drop it)")
+
+    def test_a_file_left_by_a_crashed_write_is_neither_used_nor_in_the_way(self):
+        run = Run(self).start()
+        # What a run that died between creating its temporary file and moving
+        # it over the answer leaves, under this process's own id among others.
+        stale = {f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24, 0x11c)
+                 for tick in (0, 0x1234)}
+        for name, data in stale.items():
+            (run.dir / name).write_bytes(data)
+        run.result.write_bytes(b"old\r\n")
+        w = run.inspect()
+        run.type(w, "4")
+        run.confirm(w)
+        self.assertEqual(run.finish(), (0, "caller"))
+        self.assertEqual(run.result.read_bytes(), b"4\r\n")
+        left = {p.name: p.read_bytes() for p in run.dir.iterdir() if p.name.startswith("~")}
+        self.assertEqual(left, stale, "a stale file was used, moved or a new one left")
 
     def test_without_a_caller_the_window_is_centred_and_still_confirms(self):
         # Started from a shell: the foreground is the desktop itself.
-        d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
-        shutil.copy(PROGRAM, d / "Brimquell.exe")
-        proc = subprocess.Popen(["wine", str(d / "Brimquell.exe")], env=WINE_ENV,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: proc.poll() is None and (fixture("close"), proc.wait(timeout=20)))
-        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
-            Window(fixture("inspect"))))
-        self.assertTrue(w)
-        l, t, r, b = w.workarea
-        self.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
-        edit = w.child("Edit")
-        xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
-        xdotool("type", "12")
-        button = w.children[2]
-        xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
-        self.assertEqual(proc.wait(timeout=20), 0)
-        self.assertEqual((d / "RESULT.txt").read_bytes(), b"12\r\n")
+        launched_from_a_shell(self)
 
     def test_a_caller_that_is_gone_is_not_handed_the_foreground(self):
         run = Run(self, args=["--destroy-caller"]).start()
         run.read_until("caller-destroyed")
         w = run.inspect()
         self.assertEqual((w.left, w.top), (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
+        run.type(w, "8")
         run.confirm(w)
         self.assertEqual(run.finish()[0], 0)
-        self.assertEqual(run.result.read_bytes(), b"\r\n")
+        self.assertEqual(run.result.read_bytes(), b"8\r\n")
 
     def test_at_144_ppi_everything_is_one_and_a_half_times_larger(self):
         key = r"HKCU\Control Panel\Desktop"
@@ -646,6 +822,10 @@ class NoWindowManagerCases(unittest.TestCase):
                    winpath(d / "cmdline.bin"), "--second", timeout=30).stdout
         self.assertEqual(dict(report(out))["exit"], ["0", "foreground", "second"])
 
+    def test_without_a_caller_or_a_manager_the_window_is_centred_and_confirms(self):
+        # Nothing is in the foreground at all here: GetForegroundWindow is NULL.
+        launched_from_a_shell(self)
+
     def test_confirm_and_close_hand_the_foreground_back(self):
         def confirm(run, w):
             run.confirm(w)
@@ -670,7 +850,13 @@ def inner(suite, prefix, work, only):
     WORK = Path(work)
     WINE_ENV = wine_env(prefix)
     # A warm wineserver for the whole part: launches cost tens of ms, not 650.
-    server = subprocess.Popen(["wineserver", "-p"], env=WINE_ENV)
+    # It opens the files for every Wine process; run by root, without the
+    # override of file permissions, so that root meets a read-only folder as
+    # its owner would.
+    server = ["wineserver", "-p"]
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        server = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + server
+    server = subprocess.Popen(server, env=WINE_ENV)
     try:
         time.sleep(0.2)
         cases = WindowManagerCases if suite == "wm" else NoWindowManagerCases
