@@ -170,7 +170,8 @@ const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
   ::GetTextExtentPoint32A(dc, &text, 1, &cell);
   // Room all round: italics lean past the cell, some glyphs reach above or below it.
   const int pad = std::max<int>(cell.cy, 8);
-  const int width = static_cast<int>(cell.cx) + 2 * pad, height = static_cast<int>(cell.cy) + 2 * pad;
+  const int width = static_cast<int>(cell.cx) + 2 * pad,
+            height = static_cast<int>(cell.cy) + 2 * pad;
   if (width > 0x3FFF || height > 0x3FFF) return glyph;
   void* bits = nullptr;
   UniqueBitmap section(CreateSection(dc, width, height, &bits));
@@ -201,7 +202,8 @@ const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
       }
       const int start = x;
       while (x < width && (row[x] & 0x00FFFFFFu) == 0) ++x;
-      glyph.runs.push_back({static_cast<std::int16_t>(y - pad), static_cast<std::int16_t>(start - pad),
+      glyph.runs.push_back({static_cast<std::int16_t>(y - pad),
+                            static_cast<std::int16_t>(start - pad),
                             static_cast<std::int16_t>(x - start)});
     }
   }
@@ -223,7 +225,8 @@ void GdiCanvas::TextOut(int x, int y, std::string_view text) {
         const long long row = static_cast<long long>(y) + run.dy;
         if (row < 0 || row >= h) continue;
         const long long from = std::max<long long>(static_cast<long long>(x) + run.dx, 0);
-        const long long to = std::min<long long>(static_cast<long long>(x) + run.dx + run.length, w);
+        const long long to =
+            std::min<long long>(static_cast<long long>(x) + run.dx + run.length, w);
         if (from < to) std::fill(pixels + row * w + from, pixels + row * w + to, ink);
       }
       return;

@@ -18,8 +18,8 @@
 
 #include "backends/win32/win32_api.h"
 #include "backends/win32/win32_canvas.h"
-#include "bench/windows/gdi_calls_canvas.h"
 #include "bench/reference_drawing.h"
+#include "bench/windows/gdi_calls_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
 
@@ -110,12 +110,10 @@ int main(int argc, char** argv) {
   const Figures c = Time(kWarmUp, drawings, [&] { draw(calls_canvas, kText); });
   Print("whole drawing, one GDI call per primitive", c);
   Print("  white ground", Time(kWarmUp, drawings, [&] { challenge::FillGround(canvas); }));
-  Print("  noise dots", Time(kWarmUp, drawings, [&] {
-          challenge::DrawNoise(canvas, kWidth, kHeight);
-        }));
-  Print("  noise dots by SetPixelV", Time(kWarmUp, drawings, [&] {
-          challenge::DrawNoise(calls_canvas, kWidth, kHeight);
-        }));
+  Print("  noise dots",
+        Time(kWarmUp, drawings, [&] { challenge::DrawNoise(canvas, kWidth, kHeight); }));
+  Print("  noise dots by SetPixelV",
+        Time(kWarmUp, drawings, [&] { challenge::DrawNoise(calls_canvas, kWidth, kHeight); }));
   Print("  without the text (ground, noise, lines)",
         Time(kWarmUp, drawings, [&] { draw(canvas, ""); }));
   Print("32,000 characters", Time(1, 5, [&] { draw(canvas, long_text); }));

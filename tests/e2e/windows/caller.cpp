@@ -497,8 +497,8 @@ std::string TextArgument(int argc, char** argv, int i) {
 
 HWND FindEdit() {
   HWND form = WaitFor(FindForm, 5000);
-  return form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr),
-                                nullptr, L"Edit", nullptr)
+  return form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr), nullptr,
+                                L"Edit", nullptr)
               : nullptr;
 }
 

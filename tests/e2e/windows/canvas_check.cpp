@@ -35,7 +35,8 @@ std::vector<std::uint32_t> PixelsOf(const GdiBitmap& bitmap) {
   const HGDIOBJ object = ::GetCurrentObject(bitmap.Dc(), OBJ_BITMAP);
   if (!::GetObjectW(object, sizeof dib, &dib) || !dib.dsBm.bmBits) return {};
   const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
-  std::vector<std::uint32_t> out(bits, bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height());
+  std::vector<std::uint32_t> out(bits,
+                                 bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height());
   for (auto& p : out) p &= 0x00FFFFFFu;  // the unused byte is nobody's business
   return out;
 }
@@ -51,7 +52,8 @@ void Check(const std::string& name, int width, int height,
     int width, height;
     GdiBitmap ours, theirs;
     GdiCallsCanvas calls;
-    Pair(int w, int h) : width(w), height(h), ours(w, h, kPpi), theirs(w, h, kPpi), calls(theirs, kPpi) {}
+    Pair(int w, int h)
+        : width(w), height(h), ours(w, h, kPpi), theirs(w, h, kPpi), calls(theirs, kPpi) {}
   };
   static std::vector<std::unique_ptr<Pair>> pairs;
   Pair* pair = nullptr;
