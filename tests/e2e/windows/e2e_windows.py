@@ -724,10 +724,11 @@ class WindowManagerCases(unittest.TestCase):
                 self.assertTrue(run.running(), "the window closed after a failed write")
                 self.assertTrue(run.inspect().visible)
                 # No partial answer, no temporary file left behind.
+                # Only the full disk had no old answer: one that cannot be deleted stays.
                 left = sorted(p.name for p in run.dir.iterdir()
                               if p.name not in ("release.flag", "filler"))
-                self.assertIn(left, (["Brimquell.exe", "cmdline.bin"],
-                                     ["Brimquell.exe", "RESULT.txt", "cmdline.bin"]))
+                self.assertEqual(left, ["Brimquell.exe", "cmdline.bin"] if cause is disk_full
+                                 else ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
                 if run.result.is_file():
                     self.assertEqual(run.result.read_bytes(), b"old\r\n")
                 remove_cause()
@@ -748,8 +749,8 @@ class WindowManagerCases(unittest.TestCase):
 
     def test_a_file_left_by_a_crashed_write_is_neither_used_nor_in_the_way(self):
         run = Run(self).start()
-        # What a run that died between creating its temporary file and moving
-        # it over the answer leaves, under this process's own id among others.
+        # What runs that died between creating their temporary file and moving
+        # it over the answer leave, under process ids that Wine hands out.
         stale = {f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24, 0x11c)
                  for tick in (0, 0x1234)}
         for name, data in stale.items():
