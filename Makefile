@@ -38,6 +38,7 @@ bench: build-linux
 	@scripts/install-deps --bench
 	@build/linux/bench/core_bench
 	@bench/startup/run 10
+	@bench/windows/run
 
 # Regenerates the committed pictures from their drawing code.
 art: build-linux
