@@ -190,6 +190,21 @@ TEST(Challenge, EqualsThePlainPerPixelDrawing) {
   rng::SetClock(nullptr);
 }
 
+std::uint32_t FixedClock() { return 0x2468ACE0u; }
+
+TEST(Challenge, AMegabyteTextDrawsLikeItsVisiblePart) {
+  // With a clock that never moves every character gets the same draws, and so
+  // do the lines; whatever lies past the right edge must leave no trace.
+  rng::SetClock(FixedClock);
+  MemoryBitmap huge(280, 104), visible(280, 104);
+  challenge::DrawChallengeImage(huge.Canvas(), std::string(1 << 20, 'W'), 280, 104,
+                                TextEncoding::Utf8);
+  challenge::DrawChallengeImage(visible.Canvas(), std::string(19, 'W'), 280, 104,
+                                TextEncoding::Utf8);
+  EXPECT_TRUE(std::equal(huge.Pixels(), huge.Pixels() + 280 * 104, visible.Pixels()));
+  rng::SetClock(nullptr);
+}
+
 TEST(Challenge, MatchesTheGoldenImage) {
   test::TempDir dir;
   const std::string out = dir / "seed1.png";
