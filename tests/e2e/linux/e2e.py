@@ -8,6 +8,7 @@ fixture (build/linux/tests/bq-x-fixture), drives it with xdotool and looks at
 the answer file, the fixture's report and the screen. Screenshots go to
 build/artifacts/linux/. Standard library only.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -171,13 +172,15 @@ class Shot:
 
 class Launch:
     """A fresh copy of the program in its own folder, started by the caller
-    fixture (or directly with caller=False)."""
+    fixture (or directly with caller=False). A context manager: leaving the
+    block ends whatever is left of it and removes the folder."""
 
     def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
                  vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True,
                  timeout=5.0):
         self.dir = folder or tempfile.mkdtemp(prefix="bq-e2e-")
         self.exe = os.path.join(self.dir, "Brimquell")
+        self.answer = os.path.join(self.dir, "RESULT.txt")
         if not os.path.exists(self.exe):
             shutil.copy2(PROGRAM, self.exe)
         self.lines = []
@@ -208,6 +211,12 @@ class Launch:
         self.pid = window_pid(self.window)
         if focus:
             wait_for("the keyboard focus", lambda: focused_window() == self.window, timeout)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def read_line(self, prefix, timeout=10):
         return self.read_lines(prefix, 1, timeout)[0]
@@ -262,11 +271,18 @@ class Launch:
         return wait_for("the first image", drawn, timeout)
 
     def result(self):
-        path = os.path.join(self.dir, "RESULT.txt")
-        if not os.path.exists(path):
+        if not os.path.exists(self.answer):
             return None
-        with open(path, "rb") as f:
+        with open(self.answer, "rb") as f:
             return f.read()
+
+    def earlier_answer(self, data, read_only=False):
+        """Leaves an answer file from an earlier run beside the program; its path."""
+        with open(self.answer, "wb") as f:
+            f.write(data)
+        if read_only:
+            os.chmod(self.answer, 0o444)
+        return self.answer
 
     def listing(self):
         return sorted(os.listdir(self.dir))
@@ -294,6 +310,26 @@ def confirm_and_check(run, expected_answer, caller_active=True):
         check(active == caller_active, "caller active again: %s" % active)
 
 
+def scratch_folder(prefix):
+    """A temporary folder of the test's own, removed with all in it after the block."""
+    return tempfile.TemporaryDirectory(prefix=prefix, ignore_cleanup_errors=True)
+
+
+@contextlib.contextmanager
+def on_the_clipboard(data):
+    """The clipboard fixture offers `data` as the X selection while the block runs."""
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(data)
+    clip = subprocess.Popen([FIXTURE, "clipboard", f.name], stdout=subprocess.PIPE)
+    try:
+        check(clip.stdout.readline().strip() == b"ready", "clipboard fixture")
+        yield
+    finally:
+        clip.kill()
+        clip.wait()
+        os.unlink(f.name)
+
+
 def gone(pid):
     try:
         os.kill(pid, 0)
@@ -308,8 +344,7 @@ def gone(pid):
 
 @case("wm")
 def opens_beside_the_caller_borderless_background_first_then_the_challenge():
-    run = Launch(watch=True)
-    try:
+    with Launch(watch=True) as run:
         # openbox put the caller's frame where it asked; the window goes 80/150 from it.
         check(run.caller_rect[:2] == (200, 150), "caller outer rect %r" % (run.caller_rect,))
         check(frame_geometry(run.caller)[:2] == (200, 150), "caller frame %r" % (frame_geometry(run.caller),))
@@ -342,8 +377,6 @@ def opens_beside_the_caller_borderless_background_first_then_the_challenge():
         check(hover.region(0, HEIGHT, WIDTH + 100, 40) != below, "no tooltip under the button")
         run.type(" 11 ")
         confirm_and_check(run, b"11\r\n")
-    finally:
-        run.close()
 
 
 @case("wm")
@@ -353,16 +386,13 @@ def without_a_caller_opens_in_the_middle_of_the_work_area():
     active = root_property("_NET_ACTIVE_WINDOW").split()[-1]
     check(active == "0x0" or sh("xwininfo", "-id", active, check_rc=False).returncode != 0,
           "a window is active: " + active)
-    run = Launch(caller=False)
-    try:
+    with Launch(caller=False) as run:
         x, y, _, _ = geometry(run.window)
         expected = ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2)
         check((x, y) == expected, "window at %r, expected %r" % ((x, y), expected))
         sh("wmctrl", "-c", "Nolt")
         code, _ = run.wait_exit()
         check(code == 0 and run.result() is None, "closing wrote an answer or failed")
-    finally:
-        run.close()
 
 
 @case("wm")
@@ -376,8 +406,7 @@ def the_four_argument_cases():
         (["", "Введите код с картинки"], True, True),
     ]
     for args, default_header, wide in table:
-        run = Launch(args=args)
-        try:
+        with Launch(args=args) as run:
             run.wait_challenge()
             s = run.shot("caption.png" if not default_header else None)
             header = s.region(0, 0, WIDTH, 25)
@@ -389,69 +418,47 @@ def the_four_argument_cases():
             if not wide:
                 check(edge < (50 if args else 110), "%r: text reaches x=%d" % (args, edge))
             confirm_and_check(run, b"\r\n")
-        finally:
-            run.close()
 
 
 @case("wm")
 def answers_are_trimmed_utf8_and_replace_an_earlier_file():
-    run = Launch()
-    try:
-        with open(os.path.join(run.dir, "RESULT.txt"), "wb") as f:
-            f.write(b"an earlier answer that is much longer\r\nand has two lines\r\n")
+    with Launch() as run:
+        run.earlier_answer(b"an earlier answer that is much longer\r\nand has two lines\r\n")
         run.type(" 1 1 ")
         confirm_and_check(run, b"1 1\r\n")
         check(run.listing() == ["Brimquell", "RESULT.txt"], "files left: %r" % run.listing())
-    finally:
-        run.close()
     # Tabs and non-ASCII text arrive by pasting.
-    with tempfile.NamedTemporaryFile(delete=False) as f:
-        f.write("\t  Ответ: 42 \t ".encode())
-    clip = subprocess.Popen([FIXTURE, "clipboard", f.name], stdout=subprocess.PIPE)
-    try:
-        check(clip.stdout.readline().strip() == b"ready", "clipboard fixture")
-        run = Launch()
-        try:
-            xdotool("key", "ctrl+v")
-            confirm_and_check(run, "Ответ: 42".encode() + b"\r\n")
-        finally:
-            run.close()
-    finally:
-        clip.kill()
-        clip.wait()
-        os.unlink(f.name)
+    with on_the_clipboard("\t  Ответ: 42 \t ".encode()), Launch() as run:
+        xdotool("key", "ctrl+v")
+        confirm_and_check(run, "Ответ: 42".encode() + b"\r\n")
 
 
 @case("wm")
 def an_empty_answer_is_just_cr_lf():
-    run = Launch()
-    try:
+    with Launch() as run:
         confirm_and_check(run, b"\r\n")
-    finally:
-        run.close()
 
 
 @case("wm")
 def the_caller_is_active_again_after_another_window_had_the_focus():
-    run = Launch()
-    other = subprocess.Popen([FIXTURE, "window", "--geometry", "300x200+800+600", "bq-other"],
-                             stdout=subprocess.PIPE)
-    try:
-        other_id = int(other.stdout.readline().split()[1], 16)
-        check("0x%x" % other_id in root_property("_NET_ACTIVE_WINDOW"), "the other window is not active")
-        run.click(EDIT)
-        run.type("7")
-        confirm_and_check(run, b"7\r\n", caller_active=True)
-    finally:
-        other.kill()
-        other.wait()
-        run.close()
+    with Launch() as run:
+        other = subprocess.Popen([FIXTURE, "window", "--geometry", "300x200+800+600", "bq-other"],
+                                 stdout=subprocess.PIPE)
+        try:
+            other_id = int(other.stdout.readline().split()[1], 16)
+            check("0x%x" % other_id in root_property("_NET_ACTIVE_WINDOW"),
+                  "the other window is not active")
+            run.click(EDIT)
+            run.type("7")
+            confirm_and_check(run, b"7\r\n", caller_active=True)
+        finally:
+            other.kill()
+            other.wait()
 
 
 @case("wm")
 def refresh_draws_again_and_keeps_the_text_and_the_focus():
-    run = Launch()
-    try:
+    with Launch() as run:
         run.wait_challenge()
         run.type("42")
         before = run.shot().region(*IMAGE)
@@ -461,17 +468,13 @@ def refresh_draws_again_and_keeps_the_text_and_the_focus():
         check(before != after, "refresh drew the same image")
         run.type("7")
         confirm_and_check(run, b"427\r\n")
-    finally:
-        run.close()
 
 
 @case("wm")
 def enter_and_escape_do_nothing_and_a_close_writes_nothing():
-    run = Launch()
-    try:
+    with Launch() as run:
         earlier = b"earlier\r\n"
-        with open(os.path.join(run.dir, "RESULT.txt"), "wb") as f:
-            f.write(earlier)
+        run.earlier_answer(earlier)
         run.type("5")
         xdotool("key", "Return")
         xdotool("key", "KP_Enter")
@@ -484,15 +487,11 @@ def enter_and_escape_do_nothing_and_a_close_writes_nothing():
         check(code == 0, "exit code %d" % code)
         check(run.result() == earlier, "closing changed the answer file")
         check(active, "the caller is not active after the close")
-    finally:
-        run.close()
 
 
 @case("wm")
 def a_second_copy_ends_at_once_and_the_first_goes_on():
-    run = Launch()
-    second = tempfile.mkdtemp(prefix="bq-e2e-")
-    try:
+    with Launch() as run, scratch_folder("bq-e2e-") as second:
         shutil.copy2(PROGRAM, os.path.join(second, "Brimquell"))
         for exe in (run.exe, os.path.join(second, "Brimquell")):
             started = time.monotonic()
@@ -503,16 +502,12 @@ def a_second_copy_ends_at_once_and_the_first_goes_on():
         check(not os.path.exists(os.path.join(second, "RESULT.txt")), "the second copy wrote")
         run.type("3")
         confirm_and_check(run, b"3\r\n")
-    finally:
-        shutil.rmtree(second, ignore_errors=True)
-        run.close()
 
 
 @case("wm")
 def fifty_launches_at_once_leave_one_window_and_the_others_end_at_once():
     n = 50
-    run = Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"])
-    try:
+    with Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"]) as run:
         # The 49 that lost the lock end while the one that took it is still up.
         exits = [line.split() for line in run.read_lines("exit ", n - 1)]
         print("    the others ended %s..%s ms after the release"
@@ -528,8 +523,6 @@ def fifty_launches_at_once_leave_one_window_and_the_others_end_at_once():
         confirm_and_check(run, b"50\r\n")
         last = run.read_line("exit %d " % run.pid).split()
         check(last[2] == "0", "the window's process exit code %s" % last[2])
-    finally:
-        run.close()
 
 
 def drag(run, start, delta, button=1):
@@ -541,8 +534,7 @@ def drag(run, start, delta, button=1):
 
 @case("wm")
 def the_header_moves_the_window_with_any_button_and_nothing_else_does():
-    run = Launch()
-    try:
+    with Launch() as run:
         run.wait_challenge()
         x0, y0 = run.origin()
         drag(run, HEADER, (100, 50), 1)
@@ -553,21 +545,14 @@ def the_header_moves_the_window_with_any_button_and_nothing_else_does():
         check(run.origin() == (x0 + 40, y0 + 90), "a drag on the image moved the window")
         run.type("9")
         confirm_and_check(run, b"9\r\n")
-    finally:
-        run.close()
 
 
 @case("wm")
 def the_answer_lands_beside_the_program_whatever_the_current_directory():
-    elsewhere = tempfile.mkdtemp(prefix="bq-e2e-cwd-")
-    run = Launch(cwd=elsewhere)
-    try:
+    with scratch_folder("bq-e2e-cwd-") as elsewhere, Launch(cwd=elsewhere) as run:
         run.type("8")
         confirm_and_check(run, b"8\r\n")
         check(os.listdir(elsewhere) == [], "something was written to the current directory")
-    finally:
-        run.close()
-        shutil.rmtree(elsewhere, ignore_errors=True)
 
 
 # What each error text looks like in the error box, from the first case that
@@ -609,19 +594,13 @@ def error_dialog_then_retry(run, answer, make_writable, screenshot=None,
 
 @case("wm")
 def a_read_only_answer_file_fails_visibly_and_a_retry_works():
-    run = Launch()
-    try:
-        path = os.path.join(run.dir, "RESULT.txt")
-        with open(path, "wb") as f:
-            f.write(b"old\r\n")
-        os.chmod(path, 0o444)
+    with Launch() as run:
+        path = run.earlier_answer(b"old\r\n", read_only=True)
         run.type("11")
         error_dialog_then_retry(run, b"11\r\n", lambda: (
             check(open(path, "rb").read() == b"old\r\n", "the read-only file was changed"),
             check(run.listing() == ["Brimquell", "RESULT.txt"], "left behind: %r" % run.listing()),
             os.chmod(path, 0o644)), screenshot="error.png")
-    finally:
-        run.close()
 
 
 @case("wm")
@@ -634,17 +613,17 @@ def a_write_protected_folder_fails_visibly_and_a_retry_works():
     os.chmod(folder, 0o755)
     shutil.copy2(PROGRAM, os.path.join(folder, "Brimquell"))
     os.chmod(folder, 0o555)
-    run = Launch(wrapper=wrapper, folder=folder)
-    try:
-        run.type("12")
+    with Launch(wrapper=wrapper, folder=folder) as run:
+        try:
+            run.type("12")
 
-        def writable():
-            check(run.listing() == ["Brimquell"], "left behind: %r" % run.listing())
-            os.chmod(folder, 0o777)
-        error_dialog_then_retry(run, b"12\r\n", writable)
-    finally:
-        os.chmod(folder, 0o755)
-        run.close()
+            def writable():
+                check(run.listing() == ["Brimquell"], "left behind: %r" % run.listing())
+                os.chmod(folder, 0o777)
+            error_dialog_then_retry(run, b"12\r\n", writable)
+        finally:
+            # Back to a folder that can be removed.
+            os.chmod(folder, 0o755)
 
 
 @case("wm")
@@ -653,33 +632,29 @@ def a_full_disk_fails_visibly_leaves_no_partial_answer_and_a_retry_works():
         print("    skipped: no mount namespace here")
         return
     folder = tempfile.mkdtemp(prefix="bq-e2e-full-")
-    outside = tempfile.mkdtemp(prefix="bq-e2e-out-")
-    copied = os.path.join(outside, "answer-after-exit")
     # The program's folder is a private 1 MB file system, filled up by a filler
     # file; the shell that mounted it copies the answer out once the program ends.
     # (No earlier answer here: deleting it would free the page the new one needs.)
     script = ('mount -t tmpfs -o size=1m tmpfs "$1" && cp "$2" "$1/Brimquell" && '
               '{ head -c 2000000 /dev/zero > "$1/filler" 2>/dev/null; true; } && '
               '"$1/Brimquell"; rc=$?; cat "$1/RESULT.txt" > "$3"; exit $rc')
-    run = Launch(folder=folder, wrapper=["unshare", "-m", "--", "sh", "-c", script, "sh",
-                                         folder, PROGRAM, copied])
-    try:
-        inside = "/proc/%d/root%s" % (run.pid, folder)
-        check(sorted(os.listdir(inside)) == ["Brimquell", "filler"], "set-up")
-        run.type("13")
+    with scratch_folder("bq-e2e-out-") as outside:
+        copied = os.path.join(outside, "answer-after-exit")
+        with Launch(folder=folder, wrapper=["unshare", "-m", "--", "sh", "-c", script, "sh",
+                                            folder, PROGRAM, copied]) as run:
+            inside = "/proc/%d/root%s" % (run.pid, folder)
+            check(sorted(os.listdir(inside)) == ["Brimquell", "filler"], "set-up")
+            run.type("13")
 
-        def free_space():
-            # The half-written answer is gone again.
-            names = sorted(os.listdir(inside))
-            check(names == ["Brimquell", "filler"], "left on the full disk: %r" % names)
-            os.unlink(os.path.join(inside, "filler"))
-        error_dialog_then_retry(run, None, free_space, screenshot="error-disk-full.png",
-                                text="Disk full.")
-        with open(copied, "rb") as f:
-            check(f.read() == b"13\r\n", "the retry's answer")
-    finally:
-        run.close()
-        shutil.rmtree(outside, ignore_errors=True)
+            def free_space():
+                # The half-written answer is gone again.
+                names = sorted(os.listdir(inside))
+                check(names == ["Brimquell", "filler"], "left on the full disk: %r" % names)
+                os.unlink(os.path.join(inside, "filler"))
+            error_dialog_then_retry(run, None, free_space, screenshot="error-disk-full.png",
+                                    text="Disk full.")
+            with open(copied, "rb") as f:
+                check(f.read() == b"13\r\n", "the retry's answer")
 
 
 @case("wm")
@@ -687,9 +662,8 @@ def a_directory_at_the_answer_path_fails_visibly_and_a_retry_works():
     # Empty, it must not be removed as if it were an old answer; with a file in
     # it, nothing inside may be lost.
     for inside in ([], ["keep.txt"]):
-        run = Launch()
-        try:
-            path = os.path.join(run.dir, "RESULT.txt")
+        with Launch() as run:
+            path = run.answer
             os.mkdir(path)
             for name in inside:
                 with open(os.path.join(path, name), "wb") as f:
@@ -706,19 +680,14 @@ def a_directory_at_the_answer_path_fails_visibly_and_a_retry_works():
                       "%r: left behind: %r" % (inside, run.listing()))
                 shutil.rmtree(path)
             error_dialog_then_retry(run, b"15\r\n", remove_it)
-        finally:
-            run.close()
 
 
 @case("wm")
 def an_answer_file_held_open_and_locked_elsewhere_is_replaced_and_the_holder_reads_the_old():
     # Unlike Windows, an open file is no obstacle here: the new answer takes the
     # name and whoever holds the old one keeps reading the old bytes.
-    run = Launch()
-    try:
-        path = os.path.join(run.dir, "RESULT.txt")
-        with open(path, "wb") as f:
-            f.write(b"old answer\r\n")
+    with Launch() as run:
+        path = run.earlier_answer(b"old answer\r\n")
         holder = subprocess.Popen(
             [sys.executable, "-c", "import fcntl, sys, time\n"
              "f = open(sys.argv[1], 'r+b'); fcntl.flock(f, fcntl.LOCK_EX)\n"
@@ -736,14 +705,11 @@ def an_answer_file_held_open_and_locked_elsewhere_is_replaced_and_the_holder_rea
             if holder.poll() is None:
                 holder.kill()
                 holder.wait()
-    finally:
-        run.close()
 
 
 @case("wm")
 def temporary_files_left_by_a_crashed_run_do_not_disturb_the_write():
-    run = Launch()
-    try:
+    with Launch() as run:
         # A half-written answer (no line end yet) and one that lost its write
         # bit, under names the program's own temporary files get.
         left = {".RESULT.txt.k3J9qZ": (b"1", 0o644), ".RESULT.txt.XXXXXX": (b"99\r", 0o444)}
@@ -757,14 +723,11 @@ def temporary_files_left_by_a_crashed_run_do_not_disturb_the_write():
               "files: %r" % run.listing())
         for name, (data, _) in left.items():
             check(open(os.path.join(run.dir, name), "rb").read() == data, name + " was changed")
-    finally:
-        run.close()
 
 
 @case("wm")
 def a_caller_that_disappears_before_confirm():
-    run = Launch(vanish=True)
-    try:
+    with Launch(vanish=True) as run:
         run.wait_challenge()
         os.kill(run.proc.pid, signal.SIGUSR1)
         run.read_line("vanished")
@@ -775,8 +738,6 @@ def a_caller_that_disappears_before_confirm():
         code, _ = run.wait_exit(timeout=5)
         check(code == 0, "exit code %d" % code)
         check(run.result() == b"21\r\n", "answer %r" % run.result())
-    finally:
-        run.close()
 
 
 @case("wm")
@@ -787,15 +748,12 @@ def a_megabyte_of_command_line():
     text = ("Ж9+" * (big // 4 + 1)).encode()[:big].decode(errors="ignore")
     args = [text, "К" * (big // 2)] + ["x" * big] * 7
     check(sum(len(a.encode()) for a in args) > 1024 * 1024, "not a megabyte")
-    run = Launch(args=args)
-    try:
+    with Launch(args=args) as run:
         run.wait_challenge()
         s = run.shot()
         check(s.ink_right_edge() > 250, "the long text is not drawn across")
         run.type("4")
         confirm_and_check(run, b"4\r\n")
-    finally:
-        run.close()
 
 
 # Bytes no caller should send: C0 and C1 controls, and UTF-8 that is not
@@ -815,8 +773,7 @@ BAD_BYTES = [
 @case("wm")
 def control_bytes_and_invalid_utf8_in_the_text_and_the_caption():
     for text, cells, caption, screenshot in BAD_BYTES:
-        run = Launch(args=[text, caption])
-        try:
+        with Launch(args=[text, caption]) as run:
             run.wait_challenge()
             s = run.shot(screenshot)
             # The last cell starts at 15 * cells; no glyph is 50 pixels wide.
@@ -829,49 +786,31 @@ def control_bytes_and_invalid_utf8_in_the_text_and_the_caption():
             check(abs(middle - WIDTH / 2) < 8, "%r: the caption's middle is at %d" % (caption, middle))
             run.type("8")
             confirm_and_check(run, b"8\r\n")
-        finally:
-            run.close()
 
 
 @case("wm")
 def a_megabyte_pasted_answer():
     body = ("answer ответ 12345 " * 60000).encode()[:1024 * 1024].decode(errors="ignore").strip()
-    with tempfile.NamedTemporaryFile(delete=False) as f:
-        f.write(b" \t" + body.encode() + b"\t\n ")
-    clip = subprocess.Popen([FIXTURE, "clipboard", f.name], stdout=subprocess.PIPE)
-    try:
-        check(clip.stdout.readline().strip() == b"ready", "clipboard fixture")
-        run = Launch()
-        try:
-            xdotool("key", "ctrl+v")
-            time.sleep(0.5)
-            confirm_and_check(run, body.encode() + b"\r\n")
-        finally:
-            run.close()
-    finally:
-        clip.kill()
-        clip.wait()
-        os.unlink(f.name)
+    with on_the_clipboard(b" \t" + body.encode() + b"\t\n "), Launch() as run:
+        xdotool("key", "ctrl+v")
+        time.sleep(0.5)
+        confirm_and_check(run, body.encode() + b"\r\n")
 
 
 @case("wm")
 def without_xdg_runtime_dir_the_lock_is_in_a_private_temp_folder():
-    tmp = tempfile.mkdtemp(prefix="bq-e2e-tmp-")
-    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
-    env["TMPDIR"] = tmp
-    run = Launch(env=env)
-    try:
-        lock_dir = os.path.join(tmp, "Brimquell-%d" % os.geteuid())
-        st = os.lstat(lock_dir)
-        check(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700, "lock folder mode")
-        check(any(n.endswith(".lock") for n in os.listdir(lock_dir)), "no lock file")
-        out = subprocess.run([run.exe], env=env, timeout=5)
-        check(out.returncode == 0 and len(windows_named("Nolt")) == 1, "a second copy started")
-        run.type("6")
-        confirm_and_check(run, b"6\r\n")
-    finally:
-        run.close()
-        shutil.rmtree(tmp, ignore_errors=True)
+    with scratch_folder("bq-e2e-tmp-") as tmp:
+        env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+        env["TMPDIR"] = tmp
+        with Launch(env=env) as run:
+            lock_dir = os.path.join(tmp, "Brimquell-%d" % os.geteuid())
+            st = os.lstat(lock_dir)
+            check(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700, "lock folder mode")
+            check(any(n.endswith(".lock") for n in os.listdir(lock_dir)), "no lock file")
+            out = subprocess.run([run.exe], env=env, timeout=5)
+            check(out.returncode == 0 and len(windows_named("Nolt")) == 1, "a second copy started")
+            run.type("6")
+            confirm_and_check(run, b"6\r\n")
 
 
 @case("wm")
@@ -893,8 +832,7 @@ def one_scripted_run_under_valgrind_memcheck_loses_nothing_and_makes_no_error():
                 "--error-exitcode=99", "--num-callers=50", "--log-file=" + log,
                 "--suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                  "valgrind.supp")]
-    run = Launch(wrapper=memcheck, timeout=60)
-    try:
+    with Launch(wrapper=memcheck, timeout=60) as run:
         first = run.wait_challenge(timeout=30).region(*IMAGE)
         run.type("4")
         run.click(REFRESH)
@@ -909,16 +847,13 @@ def one_scripted_run_under_valgrind_memcheck_loses_nothing_and_makes_no_error():
         print("    " + "; ".join(summary))
         check(code == 0, "memcheck found errors (exit code %d), see %s" % (code, log))
         check(run.result() == b"42\r\n", "answer %r" % run.result())
-    finally:
-        run.close()
 
 
 # --- cases with no window manager ---------------------------------------------
 
 @case("nowm")
 def no_wm_focus_in_the_answer_field_and_the_caller_gets_it_back():
-    run = Launch()
-    try:
+    with Launch() as run:
         x, y, w, h = geometry(run.window)
         check((x, y) == (280, 300) and (w, h) == (WIDTH, HEIGHT), "window %r" % ((x, y, w, h),))
         run.wait_challenge()
@@ -926,14 +861,11 @@ def no_wm_focus_in_the_answer_field_and_the_caller_gets_it_back():
         xdotool("mousemove", 5, 5)
         run.type("12")
         confirm_and_check(run, b"12\r\n", caller_active=True)
-    finally:
-        run.close()
 
 
 @case("nowm")
 def no_wm_the_header_drag_moves_the_window():
-    run = Launch()
-    try:
+    with Launch() as run:
         run.wait_challenge()
         x0, y0 = run.origin()
         drag(run, HEADER, (100, 50), 1)
@@ -942,31 +874,22 @@ def no_wm_the_header_drag_moves_the_window():
         check(run.origin() == (x0 + 70, y0 + 30), "middle drag: %r" % (run.origin(),))
         run.type("5")
         confirm_and_check(run, b"5\r\n")
-    finally:
-        run.close()
 
 
 @case("nowm")
 def no_wm_without_a_caller_opens_in_the_middle():
-    run = Launch(caller=False)
-    try:
+    with Launch(caller=False) as run:
         x, y, _, _ = geometry(run.window)
         check((x, y) == ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2), "window at %r" % ((x, y),))
         run.click(CONFIRM)
         code, _ = run.wait_exit()
         check(code == 0 and run.result() == b"\r\n", "exit %d, answer %r" % (code, run.result()))
-    finally:
-        run.close()
 
 
 @case("nowm")
 def no_wm_the_error_box_takes_the_keys_and_a_retry_works():
-    run = Launch()
-    try:
-        path = os.path.join(run.dir, "RESULT.txt")
-        with open(path, "wb") as f:
-            f.write(b"old\r\n")
-        os.chmod(path, 0o444)
+    with Launch() as run:
+        path = run.earlier_answer(b"old\r\n", read_only=True)
         run.type("14")
         # Without a manager a click moves no focus: the keys stay with the caller
         # unless the box takes them.
@@ -980,8 +903,6 @@ def no_wm_the_error_box_takes_the_keys_and_a_retry_works():
         wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
         os.chmod(path, 0o644)
         confirm_and_check(run, b"14\r\n")
-    finally:
-        run.close()
 
 
 @case("nowm")
