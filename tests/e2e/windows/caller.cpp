@@ -495,11 +495,14 @@ std::string TextArgument(int argc, char** argv, int i) {
   return utf8;
 }
 
+// The form's answer field; without one, says "edit none" for the caller of the probe.
 HWND FindEdit() {
   HWND form = WaitFor(FindForm, 5000);
-  return form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr), nullptr,
-                                L"Edit", nullptr)
-              : nullptr;
+  HWND edit = form ? ::FindWindowExW(::FindWindowExW(form, nullptr, L"BrimquellPanel", nullptr),
+                                     nullptr, L"Edit", nullptr)
+                   : nullptr;
+  if (!edit) Say("edit none");
+  return edit;
 }
 
 // settext HEX | settext --file PATH: puts the UTF-8 text into the answer field
@@ -508,10 +511,7 @@ int SetText(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::wstring wide = WideFromUtf8(TextArgument(argc, argv, 2));
   HWND edit = FindEdit();
-  if (!edit) {
-    Say("edit none");
-    return 1;
-  }
+  if (!edit) return 1;
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   Say("set %ld", static_cast<long>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)));
   return 0;
@@ -523,10 +523,7 @@ int Paste(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::wstring wide = WideFromUtf8(TextArgument(argc, argv, 2));
   HWND edit = FindEdit();
-  if (!edit) {
-    Say("edit none");
-    return 1;
-  }
+  if (!edit) return 1;
   // The clipboard takes data only from an owner window.
   HWND owner = ::CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
