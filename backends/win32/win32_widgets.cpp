@@ -136,6 +136,8 @@ class Win32FormPeer : public FormPeer {
   LRESULT OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
   // The answer field's colours, asked for by its parent.
   LRESULT OnEditColor(HDC dc, HWND edit);
+  // The rest of what a parent of the answer field (the form, a panel) does.
+  LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   void PaintButton(ControlWindow& w, HDC dc);
 
   HWND WindowOf(const TControl& control) const;
@@ -386,6 +388,16 @@ LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit) {
   return 0;
 }
 
+LRESULT Win32FormPeer::ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
+    if (LRESULT brush =
+            OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
+      return brush;
+    }
+  }
+  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
 LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
   const HWND hwnd = w.hwnd;
   switch (msg) {
@@ -414,17 +426,10 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
         if (const HWND focus = WindowOf(*form_.ActiveControl())) ::SetFocus(focus);
       }
       return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-      if (LRESULT brush =
-              OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
-        return brush;
-      }
-      break;
     default:
       break;
   }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  return ParentDefault(hwnd, msg, wparam, lparam);
 }
 
 LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -458,17 +463,10 @@ LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
                            static_cast<short>(HIWORD(lparam)));
       return 0;
     }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-      if (LRESULT brush =
-              OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
-        return brush;
-      }
-      break;
     default:
       break;
   }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  return ParentDefault(hwnd, msg, wparam, lparam);
 }
 
 LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
