@@ -53,6 +53,16 @@ COLORREF ColorRefFrom(TColor color) {
   return ColorRef(GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
+HFONT CreateCanvasFont(const TFont& font, int pixels) {
+  // A negative height asks for the character height (the em), as a size in
+  // points means. Outline precision keeps the face scalable: a bitmap face of
+  // the same name would snap to its few designed sizes.
+  return ::CreateFontA(-pixels, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                       (font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+}
+
 GdiBitmap::GdiBitmap(int width, int height, int ppi)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), canvas_(*this, ppi) {
   void* bits = nullptr;
@@ -114,16 +124,8 @@ GdiCanvas::FontEntry& GdiCanvas::CurrentFont() {
   auto key = std::make_tuple(Font.Name, pixels, Font.Style);
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
-    // A negative height asks for the character height (the em), as a size in
-    // points means. Outline precision keeps the face scalable: a bitmap face of
-    // the same name would snap to its few designed sizes.
-    HFONT font =
-        ::CreateFontA(-pixels, 0, 0, 0, (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                      (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str());
     it = fonts_.emplace(std::move(key), FontEntry{}).first;
-    it->second.font.reset(font);
+    it->second.font.reset(CreateCanvasFont(Font, pixels));
     it->second.heights.fill(-1);
   }
   return it->second;

@@ -21,6 +21,10 @@ namespace bq::win32 {
 // TColor to a GDI COLORREF; system colours are looked up.
 COLORREF ColorRefFrom(TColor color);
 
+// A new GDI font for `font` at a character height of `pixels`: the one the
+// canvas draws with, and so the one any drawing compared with it must use.
+HFONT CreateCanvasFont(const TFont& font, int pixels);
+
 class GdiBitmap;
 
 class GdiCanvas : public TCanvas {

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace bq;
+using win32::DibPixels;
 using win32::GdiBitmap;
 using win32::GdiCallsCanvas;
 
@@ -35,16 +36,6 @@ constexpr int kWarmUp = 100;  // every font size and style realized
 
 std::uint32_t g_clock = 1;
 std::uint32_t Counter() { return g_clock += 0x9E3779B9u; }
-
-// The DIB section's pixels, once GDI has finished with them.
-std::vector<std::uint32_t> PixelsOf(const GdiBitmap& bitmap) {
-  ::GdiFlush();
-  DIBSECTION dib{};
-  const HGDIOBJ object = ::GetCurrentObject(bitmap.Dc(), OBJ_BITMAP);
-  if (!::GetObjectW(object, sizeof dib, &dib) || !dib.dsBm.bmBits) return {};
-  const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
-  return {bits, bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height()};
-}
 
 double Microseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   static const double per_us = [] {
@@ -131,8 +122,8 @@ int main(int argc, char** argv) {
     draw_plain();
     g_clock = seed;
     draw(calls_canvas, kText);
-    const auto a = PixelsOf(fast);
-    if (a.empty() || a != PixelsOf(plain) || a != PixelsOf(calls)) ++mismatches;
+    const auto a = DibPixels(fast);
+    if (a.empty() || a != DibPixels(plain) || a != DibPixels(calls)) ++mismatches;
   }
   std::printf("  same image on every variant: %s\n", mismatches ? "NO" : "yes");
   return mismatches ? 1 : 0;

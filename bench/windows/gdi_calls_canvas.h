@@ -6,9 +6,11 @@
 #pragma once
 #include "backends/win32/win32_api.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "backends/win32/win32_canvas.h"
 #include "backends/win32/win32_handles.h"
@@ -78,12 +80,7 @@ class GdiCallsCanvas : public TCanvas {
     auto key = std::make_tuple(Font.Name, pixels, Font.Style);
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-      HFONT font =
-          ::CreateFontA(-pixels, 0, 0, 0, (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                        (Font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str());
-      it = fonts_.emplace(std::move(key), UniqueFont(font)).first;
+      it = fonts_.emplace(std::move(key), UniqueFont(CreateCanvasFont(Font, pixels))).first;
     }
     ::SelectObject(bitmap_.Dc(), it->second.get());
   }
@@ -93,5 +90,16 @@ class GdiCallsCanvas : public TCanvas {
   std::map<std::tuple<std::string, int, TFontStyles>, UniqueFont> fonts_;
   std::map<COLORREF, UniquePen> pens_;
 };
+
+// A bitmap's DIB section pixels, once GDI has finished with them, for comparing
+// what the two canvases drew.
+inline std::vector<std::uint32_t> DibPixels(const GdiBitmap& bitmap) {
+  ::GdiFlush();
+  DIBSECTION dib{};
+  const HGDIOBJ object = ::GetCurrentObject(bitmap.Dc(), OBJ_BITMAP);
+  if (!::GetObjectW(object, sizeof dib, &dib) || !dib.dsBm.bmBits) return {};
+  const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+  return {bits, bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height()};
+}
 
 }  // namespace bq::win32

@@ -30,13 +30,7 @@ std::uint32_t g_clock = 1;
 std::uint32_t Counter() { return g_clock += 0x9E3779B9u; }
 
 std::vector<std::uint32_t> PixelsOf(const GdiBitmap& bitmap) {
-  ::GdiFlush();
-  DIBSECTION dib{};
-  const HGDIOBJ object = ::GetCurrentObject(bitmap.Dc(), OBJ_BITMAP);
-  if (!::GetObjectW(object, sizeof dib, &dib) || !dib.dsBm.bmBits) return {};
-  const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
-  std::vector<std::uint32_t> out(bits,
-                                 bits + static_cast<std::size_t>(bitmap.Width()) * bitmap.Height());
+  std::vector<std::uint32_t> out = win32::DibPixels(bitmap);
   for (auto& p : out) p &= 0x00FFFFFFu;  // the unused byte is nobody's business
   return out;
 }
