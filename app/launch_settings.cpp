@@ -1,6 +1,8 @@
 // The command-line splitting rule and the paths derived from the module path.
 #include "app/launch_settings.h"
 
+#include "app/paths.h"
+
 namespace bq {
 
 TLaunchSettings LaunchSettings;
@@ -55,15 +57,11 @@ std::vector<std::string> ArgsFromArgv(int argc, const char* const* argv) {
 }
 
 std::string ResultPathFor(std::string_view module_path, std::string_view separators) {
-  const std::size_t cut = module_path.find_last_of(separators);
-  const std::string_view folder =
-      cut == std::string_view::npos ? std::string_view() : module_path.substr(0, cut + 1);
-  return std::string(folder) + kResultFileName;
+  return std::string(FolderPart(module_path, separators)) + kResultFileName;
 }
 
 std::string ApplicationTitleFor(std::string_view module_path, std::string_view separators) {
-  const std::size_t cut = module_path.find_last_of(separators);
-  std::string_view name = cut == std::string_view::npos ? module_path : module_path.substr(cut + 1);
+  std::string_view name = NamePart(module_path, separators);
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return std::string(name);

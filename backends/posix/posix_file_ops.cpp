@@ -12,6 +12,7 @@
 #include <string>
 
 #include "answer/io_error.h"
+#include "app/paths.h"
 
 namespace bq::posix {
 
@@ -55,15 +56,10 @@ bool IsReadOnlyFile(const std::string& path) {
   return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
+constexpr std::string_view kSeparators = "/";
 
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FolderOf(const std::string& path) { return std::string(FolderPart(path, kSeparators)); }
+std::string BaseNameOf(const std::string& path) { return std::string(NamePart(path, kSeparators)); }
 
 mode_t CreationMode() {
   const mode_t mask = ::umask(0);

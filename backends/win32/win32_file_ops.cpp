@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "app/paths.h"
 #include "backends/win32/win32_handles.h"
 
 namespace bq::win32 {
@@ -41,15 +42,10 @@ class Win32File : public WritableFile {
   UniqueFile file_;
 };
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
+constexpr std::string_view kSeparators = "\\/";
 
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FolderOf(const std::string& path) { return std::string(FolderPart(path, kSeparators)); }
+std::string BaseNameOf(const std::string& path) { return std::string(NamePart(path, kSeparators)); }
 
 }  // namespace
 
