@@ -918,10 +918,19 @@ def the_display_going_away_ends_the_program_with_code_0():
         exe = os.path.join(folder, "Brimquell")
         shutil.copy2(PROGRAM, exe)
         env = dict(os.environ, DISPLAY=":" + number)
+        # The number can come before the server takes connections.
+        wait_for("the server", lambda: subprocess.run(
+            ["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0)
         program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE)
-        wait_for("the window", lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"], env=env,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip())
+        try:
+            wait_for("the window", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"], env=env,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip())
+        except Failure:
+            program.kill()
+            raise Failure("no window on :%s; exit %r, stderr %r" % (
+                number, program.wait(), program.stderr.read()))
         server.kill()
         server.wait()
         code = program.wait(timeout=5)
