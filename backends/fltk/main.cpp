@@ -6,8 +6,16 @@
 #include "app/brimquell.h"
 #include "app/launch_settings.h"
 #include "backends/fltk/fltk_platform.h"
+#include "backends/fltk/info_options.h"
+#include "backends/posix/posix_system.h"
 
 int main(int argc, char** argv) {
+  // Asked before the lock and the display: either may be missing or taken.
+  if (const auto info =
+          bq::fltk::InfoFor(bq::ArgsFromArgv(argc, argv), bq::posix::ExecutablePath())) {
+    std::fputs(info->c_str(), stdout);
+    return 0;
+  }
   bq::fltk::FltkPlatform platform;
   // A second copy ends here, before it connects to anything.
   if (platform.AcquireSingleInstance(bq::kInstanceGuardName) == bq::InstanceGuard::AlreadyRunning) {
