@@ -6,10 +6,10 @@
 
 #include "answer/answer_file.h"
 #include "backends/posix/posix_file_ops.h"
-#include "bench/reference_drawing.h"
 #include "canvas/memory_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
+#include "tests/support/reference_drawing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "answer/answer_file.h"
 #include "answer/io_error.h"
 #include "backends/posix/posix_file_ops.h"
-#include "test_support.h"
+#include "tests/support/files.h"
 
 namespace bq {
 namespace {

@@ -5,6 +5,7 @@
 #include "challenge/drawing.h"
 #include "challenge/random.h"
 #include "challenge/text_cells.h"
+#include "tests/support/scoped_clock.h"
 
 #include <set>
 
@@ -70,19 +71,10 @@ class LogCanvas : public TCanvas {
   int w_, h_, cell_;
 };
 
-// A clock like a running counter: each reading advances it.
-std::uint32_t g_now = 1;
-std::uint32_t g_step = 7777;
-std::uint32_t CountingClock() { return g_now += g_step; }
-
 class Drawing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_now = 1;
-    g_step = 7777;
-    rng::SetClock(CountingClock);
-  }
-  void TearDown() override { rng::SetClock(nullptr); }
+  // A clock like a running counter: each reading advances it.
+  test::ScopedClock clock_{1, 7777};
 };
 
 TEST_F(Drawing, LaysTheLayersInOrder) {
@@ -140,24 +132,25 @@ TEST_F(Drawing, PlacesCharactersAtFifteenPixelPitchWithTheirOwnDraws) {
 TEST_F(Drawing, CharactersPastTheEdgeStillConsumeTheirClockReadings) {
   // The lines reseed after the text; with a counting clock, their colour shows
   // how many readings the characters took, visible or not.
-  g_step = 100003;
+  const std::uint32_t step = 100003;
+  clock_.SetStep(step);
   LogCanvas a(280, 104), b(280, 104);
-  g_now = 1;
+  clock_.Set(1);
   DrawChallengeImage(a, std::string(19, 'x'), 280, 104, TextEncoding::Ansi);
-  const std::uint32_t after19 = g_now;
-  g_now = 1;
+  const std::uint32_t after19 = clock_.Now();
+  clock_.Set(1);
   DrawChallengeImage(b, std::string(25, 'x'), 280, 104, TextEncoding::Ansi);
-  EXPECT_EQ(g_now - after19, 6 * g_step);
+  EXPECT_EQ(clock_.Now() - after19, 6 * step);
   EXPECT_EQ(b.Only(Op::Text).size(), 25u);
 }
 
 TEST_F(Drawing, SameClockSameImage) {
   LogCanvas a(280, 104), b(280, 104), other(280, 104);
-  g_now = 500;
+  clock_.Set(500);
   DrawChallengeImage(a, "2+9=", 280, 104, TextEncoding::Ansi);
-  g_now = 500;
+  clock_.Set(500);
   DrawChallengeImage(b, "2+9=", 280, 104, TextEncoding::Ansi);
-  g_now = 501;
+  clock_.Set(501);
   DrawChallengeImage(other, "2+9=", 280, 104, TextEncoding::Ansi);
   ASSERT_EQ(a.ops.size(), b.ops.size());
   for (std::size_t i = 0; i < a.ops.size(); ++i) {
@@ -175,7 +168,7 @@ TEST_F(Drawing, SameClockSameImage) {
 TEST_F(Drawing, NoiseCoversAboutSixPercentWithChannelsBelow255) {
   long hits = 0, pixels = 0;
   for (std::uint32_t seed : {1u, 99u, 123456u, 0xCAFEBABEu}) {
-    g_now = seed;
+    clock_.Set(seed);
     LogCanvas c(280, 104);
     DrawChallengeImage(c, "", 280, 104, TextEncoding::Ansi);
     for (const Op& p : c.Only(Op::Pixel)) {
@@ -193,7 +186,7 @@ TEST_F(Drawing, NoiseCoversAboutSixPercentWithChannelsBelow255) {
 
 TEST_F(Drawing, ThreeFullWidthLinesShareOnePenWithoutBlue) {
   for (std::uint32_t seed : {3u, 4u, 5u, 0xFFFFFFF0u}) {
-    g_now = seed;
+    clock_.Set(seed);
     LogCanvas c(280, 104);
     DrawChallengeImage(c, "ab", 280, 104, TextEncoding::Ansi);
     const auto lines = c.Only(Op::Line);
@@ -218,28 +211,25 @@ std::uint32_t SeedForStyleRoll(std::uint32_t k) {
   }
 }
 
-std::uint32_t g_fixed = 0;
-std::uint32_t FixedClock() { return g_fixed; }
-
 TEST_F(Drawing, StyleRollTwoKeepsTheStyleInForceAcrossDrawings) {
-  rng::SetClock(FixedClock);
+  clock_.SetStep(0);  // every reading gives what was set
   LogCanvas c(280, 104);
   // A fresh canvas draws a k = 2 character in the regular style.
-  g_fixed = SeedForStyleRoll(2);
+  clock_.Set(SeedForStyleRoll(2));
   DrawChallengeImage(c, "a", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(c.Only(Op::Text).back().style, 0u);
   // k = 0: bold italic; k = 1: bold.
-  g_fixed = SeedForStyleRoll(0);
+  clock_.Set(SeedForStyleRoll(0));
   DrawChallengeImage(c, "a", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(c.Only(Op::Text).back().style, fsBold | fsItalic);
   // The next drawing (a refresh) with k = 2 keeps bold italic.
-  g_fixed = SeedForStyleRoll(2);
+  clock_.Set(SeedForStyleRoll(2));
   DrawChallengeImage(c, "a", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(c.Only(Op::Text).back().style, fsBold | fsItalic);
-  g_fixed = SeedForStyleRoll(1);
+  clock_.Set(SeedForStyleRoll(1));
   DrawChallengeImage(c, "a", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(c.Only(Op::Text).back().style, static_cast<TFontStyles>(fsBold));
-  g_fixed = SeedForStyleRoll(2);
+  clock_.Set(SeedForStyleRoll(2));
   DrawChallengeImage(c, "a", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(c.Only(Op::Text).back().style, static_cast<TFontStyles>(fsBold));
 }

@@ -8,7 +8,7 @@
 #include "app/launch_settings.h"
 #include "backends/null/null_platform.h"
 #include "backends/posix/posix_file_ops.h"
-#include "test_support.h"
+#include "tests/support/files.h"
 #include "ui/UBrimquell.h"
 #include "ui/layout.h"
 

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
-#include "bench/reference_drawing.h"
 #include "canvas/memory_canvas.h"
 #include "canvas/png_file.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
-#include "test_support.h"
+#include "tests/support/reference_drawing.h"
+#include "tests/support/scoped_clock.h"
 
 namespace bq::canvas {
 namespace {
@@ -142,18 +143,18 @@ TEST(Glyphs, ASolidBrushPaintsTheCellBehind) {
   EXPECT_EQ(b.At(0, c.TextHeight("i")), kWhite);
 }
 
-std::uint32_t g_clock = 0;
-std::uint32_t Counter() { return g_clock += 0x9E3779B9u; }
+// The counting clocks below move a golden-ratio step per reading.
+constexpr std::uint32_t kStride = 0x9E3779B9u;
 
 TEST(Challenge, NoCharacterOrLinePixelHasBlue) {
   // Replaying the same first clock reading gives the noise alone; every pixel
   // where the whole drawing differs from it is a character or a line.
-  rng::SetClock(Counter);
+  test::ScopedClock clock(0, kStride);
   for (std::uint32_t run = 0; run < 20; ++run) {
     MemoryBitmap full(280, 104), noise(280, 104);
-    g_clock = run * 7919;
+    clock.Set(run * 7919);
     challenge::DrawChallengeImage(full.Canvas(), "2+9=abcWQ", 280, 104, TextEncoding::Utf8);
-    g_clock = run * 7919;
+    clock.Set(run * 7919);
     rng::Randomize();
     challenge::FillGround(noise.Canvas());
     challenge::DrawNoise(noise.Canvas(), 280, 104);
@@ -168,46 +169,46 @@ TEST(Challenge, NoCharacterOrLinePixelHasBlue) {
     }
     EXPECT_GT(drawn, 500);
   }
-  rng::SetClock(nullptr);
 }
 
 TEST(Challenge, EqualsThePlainPerPixelDrawing) {
-  rng::SetClock(Counter);
+  test::ScopedClock clock(0, kStride);
   const struct { int w, h; } sizes[] = {{280, 104}, {1, 1}, {3, 5}, {7, 3}, {33, 17}, {420, 156}};
   for (const auto& size : sizes) {
     for (std::uint32_t seed : {1u, 2u, 77u, 0xFFFFFFFFu, 0x80000000u}) {
       MemoryBitmap fast(size.w, size.h), plain(size.w, size.h);
-      g_clock = seed;
+      clock.Set(seed);
       challenge::DrawChallengeImage(fast.Canvas(), "2+9=Ж", size.w, size.h, TextEncoding::Utf8);
       const std::uint32_t fast_state = rng::RandSeed;
-      g_clock = seed;
+      clock.Set(seed);
       reference::DrawChallengeImage(plain.Canvas(), "2+9=Ж", size.w, size.h, TextEncoding::Utf8);
       EXPECT_EQ(rng::RandSeed, fast_state) << size.w << "x" << size.h << " seed " << seed;
       ASSERT_TRUE(std::equal(fast.Pixels(), fast.Pixels() + size.w * size.h, plain.Pixels()))
           << size.w << "x" << size.h << " seed " << seed;
     }
   }
-  rng::SetClock(nullptr);
 }
-
-std::uint32_t FixedClock() { return 0x2468ACE0u; }
 
 TEST(Challenge, AMegabyteTextDrawsLikeItsVisiblePart) {
   // With a clock that never moves every character gets the same draws, and so
   // do the lines; whatever lies past the right edge must leave no trace.
-  rng::SetClock(FixedClock);
+  test::ScopedClock clock(0x2468ACE0u);
   MemoryBitmap huge(280, 104), visible(280, 104);
   challenge::DrawChallengeImage(huge.Canvas(), std::string(1 << 20, 'W'), 280, 104,
                                 TextEncoding::Utf8);
   challenge::DrawChallengeImage(visible.Canvas(), std::string(19, 'W'), 280, 104,
                                 TextEncoding::Utf8);
   EXPECT_TRUE(std::equal(huge.Pixels(), huge.Pixels() + 280 * 104, visible.Pixels()));
-  rng::SetClock(nullptr);
 }
 
 TEST(Challenge, MatchesTheGoldenImage) {
-  test::TempDir dir;
-  const std::string out = dir / "seed1.png";
+  // What the render tool made stays under build/artifacts/ when it differs,
+  // with a picture of where: the differing pixels red on a faded golden image.
+  const std::filesystem::path dir = BQ_ARTIFACTS_DIR;
+  const std::string out = (dir / "challenge-seed1.png").string();
+  const std::string diff = (dir / "challenge-seed1-diff.png").string();
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(diff);
   const std::string cmd = std::string(BQ_RENDER_TOOL) + " --seed 1 2+9= " + out;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   int w = 0, h = 0, gw = 0, gh = 0;
@@ -216,13 +217,21 @@ TEST(Challenge, MatchesTheGoldenImage) {
   ASSERT_TRUE(ReadPng(out, &w, &h, &got, &error)) << error;
   ASSERT_TRUE(ReadPng(std::string(BQ_GOLDEN_DIR) + "/challenge-seed1.png", &gw, &gh, &want, &error))
       << error;
-  ASSERT_EQ(w, 280);
-  ASSERT_EQ(h, 104);
+  ASSERT_EQ(w, 280) << "see " << out;
+  ASSERT_EQ(h, 104) << "see " << out;
   ASSERT_EQ(gw, w);
   ASSERT_EQ(gh, h);
   int differ = 0;
-  for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
-  EXPECT_EQ(differ, 0) << "pixels differ from the golden image; look at " << out;
+  std::vector<std::uint32_t> where(want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    differ += got[i] != want[i];
+    where[i] = got[i] != want[i] ? 0xFF0000u : 0xC0C0C0u | (want[i] >> 2 & 0x3F3F3Fu);
+  }
+  if (differ == 0)
+    std::filesystem::remove(out);
+  else
+    ASSERT_TRUE(WritePng(diff, w, h, where.data(), &error)) << error;
+  EXPECT_EQ(differ, 0) << "pixels differ from the golden image; look at " << out << " and " << diff;
 }
 
 }  // namespace

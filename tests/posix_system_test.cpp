@@ -11,7 +11,7 @@
 
 #include "backends/posix/posix_instance_lock.h"
 #include "backends/posix/posix_system.h"
-#include "test_support.h"
+#include "tests/support/files.h"
 
 namespace bq::posix {
 namespace {

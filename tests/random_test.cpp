@@ -1,24 +1,39 @@
-// The generator: its recurrence, its range and the reseed from the clock.
+// The generator: known answers for its draws, its range and the reseed from
+// the clock.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "challenge/random.h"
+#include "tests/support/scoped_clock.h"
 
 namespace bq::rng {
 namespace {
 
-std::uint32_t FixedClock() { return 0xDEADBEEF; }
-
-TEST(Random, IsTheLinearCongruentialRecurrence) {
+TEST(Random, GivesTheKnownDrawsFromAZeroState) {
+  // Worked out once outside this code, with arbitrary-precision integers:
+  // state' = state * 134775813 + 1 (mod 2^32), draw = (state' * n) >> 32.
+  const struct {
+    std::uint32_t n, draw, state;
+  } draws[] = {
+      {0x10000u, 0u, 1u},             // 0x00000001: the high bits of 1 * 65536 are 0
+      {1000u, 31u, 134775814u},       // 0x08088406
+      {45000u, 38747u, 3698175007u},  // 0xDC6DAC1F
+      {3u, 0u, 870078620u},           // 0x33DC589C
+      {255u, 69u, 1172187917u},       // 0x45DE2B0D
+      {17u, 11u, 2884733762u},        // 0xABF18B42
+      {10u, 3u, 1368768587u},         // 0x5195C04B
+      {1u, 0u, 694906232u},           // 0x296B6D78
+  };
   RandSeed = 0;
-  EXPECT_EQ(Random(0x10000u), 0u);  // state 1: high bits of 1 * 65536 are 0
-  EXPECT_EQ(RandSeed, 1u);
-  EXPECT_EQ(Random(1000), static_cast<std::uint32_t>((134775814ull * 1000) >> 32));
-  EXPECT_EQ(RandSeed, 134775814u);
+  for (const auto& d : draws) {
+    EXPECT_EQ(Random(d.n), d.draw) << "n = " << d.n;
+    EXPECT_EQ(RandSeed, d.state) << "n = " << d.n;
+  }
   RandSeed = 0xFFFFFFFFu;  // wraps modulo 2^32
-  Random(10);
-  EXPECT_EQ(RandSeed, static_cast<std::uint32_t>(0xFFFFFFFFull * 134775813ull + 1));
+  EXPECT_EQ(Random(10), 9u);
+  EXPECT_EQ(RandSeed, 4160191484u);
 }
 
 TEST(Random, StaysInRangeAndCoversIt) {
@@ -35,15 +50,41 @@ TEST(Random, StaysInRangeAndCoversIt) {
 }
 
 TEST(Random, ReseedFromTheSameClockRepeatsTheDraws) {
-  SetClock(FixedClock);
+  test::ScopedClock clock(0xDEADBEEF);
   Randomize();
   EXPECT_EQ(RandSeed, 0xDEADBEEFu);
   const std::uint32_t a = Random(45000), b = Random(3);
+  EXPECT_EQ(a, 16754u);
+  EXPECT_EQ(b, 0u);
   Random(1000);
   Randomize();
   EXPECT_EQ(Random(45000), a);
   EXPECT_EQ(Random(3), b);
-  SetClock(nullptr);
+}
+
+// A test that stops at a fatal assertion with a test clock in force.
+void FailWithAFixedClock() {
+  test::ScopedClock clock(0xDEADBEEF);
+  ASSERT_TRUE(false) << "stops here";
+}
+
+TEST(ScopedClock, PutsTheSteadyClockBackWhenAnAssertionEndsTheTest) {
+  EXPECT_FATAL_FAILURE(FailWithAFixedClock(), "stops here");
+  // Two steady readings a moment apart are not both the fixed value.
+  Randomize();
+  const std::uint32_t first = RandSeed;
+  Randomize();
+  EXPECT_FALSE(first == 0xDEADBEEFu && RandSeed == 0xDEADBEEFu);
+  {
+    test::ScopedClock outer(100, 1);
+    {
+      test::ScopedClock inner(7);
+      Randomize();
+      EXPECT_EQ(RandSeed, 7u);
+    }
+    Randomize();
+    EXPECT_EQ(RandSeed, 101u) << "the covering clock is back";
+  }
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 
 #include "backends/win32/win32_api.h"
 #include "backends/win32/win32_canvas.h"
-#include "bench/reference_drawing.h"
 #include "bench/windows/gdi_calls_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
+#include "tests/support/reference_drawing.h"
 
 namespace {
 

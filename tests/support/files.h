@@ -1,10 +1,13 @@
-// Small helpers shared by the tests: a temporary folder and whole-file reads.
+// Files for the tests: a temporary folder that goes with its contents, whole
+// file reads and writes, and a folder's listing as one comparable string.
 #pragma once
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace bq::test {
 

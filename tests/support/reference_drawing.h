@@ -1,7 +1,7 @@
 // The challenge drawing written the plain way: one generator call per roll
 // and channel, one pixel call per pixel of the ground. It keeps the drawing's
-// faster form honest: the tests compare the two image for image, and the
-// benchmark reports the ratio.
+// faster form honest: the canvas tests compare the two image for image, and
+// both benchmarks report the ratio.
 #pragma once
 #include <string_view>
 
