@@ -196,13 +196,4 @@ std::string GlyphCache::FacePath(const std::string& family, TFontStyles style) {
   return f ? f->path : std::string();
 }
 
-std::uint32_t CellCodepoint(const char* text, std::size_t size) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  if (size == 0) return 0;
-  if (size == 1) return s[0];  // ASCII, or a stray byte read as Latin-1
-  std::uint32_t cp = s[0] & (0xFF >> (size + 1));
-  for (std::size_t i = 1; i < size; ++i) cp = (cp << 6) | (s[i] & 0x3F);
-  return cp;
-}
-
 }  // namespace bq::canvas

@@ -59,8 +59,4 @@ class GlyphCache {
   std::unique_ptr<Impl> impl_;
 };
 
-// The code point of one character cell: a well-formed UTF-8 sequence, or a
-// single byte taken as Latin-1.
-std::uint32_t CellCodepoint(const char* text, std::size_t size);
-
 }  // namespace bq::canvas

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "text/utf8.h"
+
 namespace bq::canvas {
 
 std::uint32_t PixelFromColor(TColor color) {
@@ -63,13 +65,8 @@ void MemoryCanvas::TextOut(int x, int y, std::string_view text) {
   int pen = x;
   // The caller hands us one character cell at a time, but a longer text works too.
   for (std::size_t pos = 0; pos < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[pos]);
-    std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (pos + len > text.size()) len = 1;
-    for (std::size_t i = 1; i < len; ++i) {
-      if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) len = 1;
-    }
-    const std::uint32_t codepoint = CellCodepoint(&text[pos], len);
+    const std::size_t len = utf8::SequenceLength(text, pos);
+    const std::uint32_t codepoint = utf8::Decode(text.substr(pos, len));
     pos += len;
     // A character far past the edge cannot show: leave its glyph unrendered
     // (a long text would otherwise fill the cache with invisible glyphs). No

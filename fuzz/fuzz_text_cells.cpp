@@ -1,12 +1,13 @@
 // Fuzzes the character walk: cells tile the text exactly, every cell is one
-// byte or one well-formed UTF-8 sequence (checked against a decoder written
-// the other way round: by code point ranges).
+// byte or one well-formed UTF-8 sequence, and the shared walk decodes it to the
+// code point that a decoder written the other way round (by code point ranges) finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "challenge/text_cells.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = bq::challenge::CellLength(text, pos, bq::TextEncoding::Utf8);
     if (n < 1 || n > 4 || pos + n > size) std::abort();
     if (n > 1 && Decode(data + pos, n) < 0) std::abort();  // a multi-byte cell is well formed
+    const long expected = n > 1 ? Decode(data + pos, n) : data[pos];  // a lone byte is Latin-1
+    if (bq::utf8::Decode(text.substr(pos, n)) != static_cast<std::uint32_t>(expected)) std::abort();
     // A single byte is a cell of its own only when no well-formed sequence starts there.
     if (n == 1 && data[pos] >= 0x80) {
       for (std::size_t m = 2; m <= 4 && pos + m <= size; ++m)

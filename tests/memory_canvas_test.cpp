@@ -143,6 +143,34 @@ TEST(Glyphs, ASolidBrushPaintsTheCellBehind) {
   EXPECT_EQ(b.At(0, c.TextHeight("i")), kWhite);
 }
 
+TEST(Glyphs, ATextIsWalkedLikeTheChallengeWalksIt) {
+  // A byte that starts no well-formed sequence is a Latin-1 character of its
+  // own, as it is a cell of its own in the challenge: each raw text draws
+  // exactly like the well-formed UTF-8 of the characters it stands for.
+  const struct {
+    const char* raw;
+    const char* as;
+  } cases[] = {
+      {"\xC0\x80x", "\xC3\x80\xC2\x80x"},                          // an overlong NUL
+      {"\xED\xA0\x80x", "\xC3\xAD\xC2\xA0\xC2\x80x"},              // a surrogate
+      {"\xF8\x88\x80\x80x", "\xC3\xB8\xC2\x88\xC2\x80\xC2\x80x"},  // a lead byte never valid
+      {"\xD0\xB4\xE2\x82", "\xD0\xB4\xC3\xA2\xC2\x82"},            // cut short at the end
+  };
+  auto draw = [](const char* text) {
+    MemoryBitmap b(240, 50);
+    b.Canvas().Brush.Style = TBrushStyle::bsClear;
+    b.Canvas().Font.Size = 20;
+    b.Canvas().TextOut(4, 4, text);
+    return std::vector<std::uint32_t>(b.Pixels(), b.Pixels() + 240 * 50);
+  };
+  for (const auto& c : cases) {
+    const auto pixels = draw(c.raw);
+    EXPECT_EQ(pixels, draw(c.as)) << c.raw;
+    EXPECT_TRUE(
+        std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kWhite; }));
+  }
+}
+
 // The counting clocks below move a golden-ratio step per reading.
 constexpr std::uint32_t kStride = 0x9E3779B9u;
 

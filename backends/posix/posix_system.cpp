@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "challenge/text_cells.h"
+#include "text/utf8.h"
 
 namespace bq::posix {
 
@@ -44,7 +44,7 @@ std::string Utf8ForDisplay(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t len = challenge::CellLength(bytes, pos, TextEncoding::Utf8);
+    const std::size_t len = utf8::SequenceLength(bytes, pos);
     const auto lead = static_cast<unsigned char>(bytes[pos]);
     if (len == 1 && lead >= 0x80) {
       out += static_cast<char>(0xC0 | (lead >> 6));

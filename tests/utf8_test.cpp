@@ -1,0 +1,45 @@
+// The shared UTF-8 walk: where each sequence ends and the code point it names,
+// on text that mixes well-formed sequences with bytes that start none.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "text/utf8.h"
+
+namespace bq::utf8 {
+namespace {
+
+TEST(Utf8, WalksWellFormedSequencesAndDecodesEveryStep) {
+  const struct {
+    std::string_view text;
+    std::vector<std::uint32_t> code_points;  // one per step of the walk
+  } cases[] = {
+      {"2+9=", {'2', '+', '9', '='}},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {0xE9, 0x20AC, 0x1F600}},    // 2, 3 and 4 bytes
+      {"\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", {0x7FF, 0xFFFF, 0x10FFFF}},  // each length's last
+      {"\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", {0x80, 0x800, 0x10000}},     // and its first
+      {"\xC0\xAF", {0xC0, 0xAF}},                                           // overlong
+      {"\xE0\x9F\xBF", {0xE0, 0x9F, 0xBF}},                                 // overlong, three bytes
+      {"\xED\xA0\x80", {0xED, 0xA0, 0x80}},                                 // a surrogate
+      {"\xF4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},                       // above U+10FFFF
+      {"\xF5\xFF\x80", {0xF5, 0xFF, 0x80}},                                 // never valid
+      {"a\xF0\x9F\x98", {'a', 0xF0, 0x9F, 0x98}},                           // cut short
+      {"\xE2\x82x", {0xE2, 0x82, 'x'}},                                     // broken inside
+      {std::string_view("\0\xD0\xB4", 3), {0, 0x434}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint32_t> walked;
+    for (std::size_t pos = 0; pos < c.text.size();) {
+      const std::size_t len = SequenceLength(c.text, pos);
+      ASSERT_GE(len, 1u);
+      ASSERT_LE(pos + len, c.text.size());
+      walked.push_back(Decode(c.text.substr(pos, len)));
+      pos += len;
+    }
+    EXPECT_EQ(walked, c.code_points) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace bq::utf8

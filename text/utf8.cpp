@@ -1,0 +1,46 @@
+// Validation follows the Unicode table of well-formed byte sequences: the
+// second byte's range is narrowed after E0, ED, F0 and F4 so that overlongs,
+// surrogates and code points past U+10FFFF are never accepted.
+#include "text/utf8.h"
+
+namespace bq::utf8 {
+
+std::size_t SequenceLength(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const std::size_t left = text.size() - pos;
+  const unsigned b0 = byte(0);
+  if (b0 < 0x80) return 1;
+  std::size_t len;
+  unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 1;  // stray continuation byte or a lead byte that is never valid
+  }
+  if (left < len) return 1;
+  if (byte(1) < lo || byte(1) > hi) return 1;
+  for (std::size_t i = 2; i < len; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 1;
+  }
+  return len;
+}
+
+std::uint32_t Decode(std::string_view sequence) {
+  const auto* s = reinterpret_cast<const unsigned char*>(sequence.data());
+  const std::size_t size = sequence.size();
+  if (size == 0) return 0;
+  if (size == 1) return s[0];
+  std::uint32_t cp = s[0] & (0xFF >> (size + 1));  // the lead byte's payload bits
+  for (std::size_t i = 1; i < size; ++i) cp = (cp << 6) | (s[i] & 0x3F);
+  return cp;
+}
+
+}  // namespace bq::utf8

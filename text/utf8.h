@@ -1,0 +1,21 @@
+// The one UTF-8 walk of the program: where a well-formed sequence ends and
+// which code point it names. The challenge's character cells, the memory
+// canvas and the Linux program's display repair all step through text with it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace bq::utf8 {
+
+// Length in bytes of the well-formed sequence that starts at text[pos]
+// (pos < text.size()), or 1 when none does: a stray continuation byte, a lead
+// byte that is never valid, an overlong form, a surrogate, anything above
+// U+10FFFF, or a sequence cut short.
+std::size_t SequenceLength(std::string_view text, std::size_t pos);
+
+// The code point of `sequence` as SequenceLength delimits it: a well-formed
+// sequence, or a single byte, which is taken as the Latin-1 character of that value.
+std::uint32_t Decode(std::string_view sequence);
+
+}  // namespace bq::utf8
