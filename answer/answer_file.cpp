@@ -18,7 +18,7 @@ std::string_view TrimAnswer(std::string_view text) {
 void WriteAnswerFile(FileOps& files, const std::string& path, std::string_view answer) {
   // An old answer goes first, even when this write then fails: the caller must
   // never take an earlier run's answer for this one's.
-  files.DeleteFile(path);
+  files.Remove(path);
 
   std::string temp_path;
   std::unique_ptr<WritableFile> file;
@@ -26,7 +26,7 @@ void WriteAnswerFile(FileOps& files, const std::string& path, std::string_view a
 
   auto fail = [&](int err) {
     file.reset();  // abandon it before removing it (Windows will not delete an open file)
-    files.DeleteFile(temp_path);
+    files.Remove(temp_path);
     throw EInOutError(err);
   };
   const std::string_view trimmed = TrimAnswer(answer);
@@ -36,7 +36,7 @@ void WriteAnswerFile(FileOps& files, const std::string& path, std::string_view a
   if (int err = file->Close()) fail(err);
   file.reset();
   if (int err = files.Replace(temp_path, path)) {
-    files.DeleteFile(temp_path);
+    files.Remove(temp_path);
     throw EInOutError(err);
   }
 }

@@ -22,7 +22,7 @@ class FileOps {
   virtual ~FileOps() = default;
   // Deletes the file at `path`; the outcome is not reported. A read-only file
   // is not deleted (as on Windows, where a read-only file refuses deletion).
-  virtual void DeleteFile(const std::string& path) = 0;
+  virtual void Remove(const std::string& path) = 0;
   // Creates a new, empty file with a name of its own in the folder of
   // `target`, for writing; sets *temp_path to it.
   virtual int CreateTempBeside(const std::string& target, std::string* temp_path,

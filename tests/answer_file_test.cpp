@@ -150,7 +150,7 @@ class FaultyFileOps : public FileOps {
   enum Step { kCreate, kFirstWrite, kSecondWrite, kFlush, kClose, kReplace };
   FaultyFileOps(FileOps& real, Step step, int code) : real_(real), step_(step), code_(code) {}
 
-  void DeleteFile(const std::string& path) override { real_.DeleteFile(path); }
+  void Remove(const std::string& path) override { real_.Remove(path); }
   int CreateTempBeside(const std::string& target, std::string* temp,
                        std::unique_ptr<WritableFile>* file) override {
     if (step_ == kCreate) return code_;

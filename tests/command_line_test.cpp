@@ -1,6 +1,7 @@
 // The command-line rule and the paths derived from the module path.
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
 #include "app/launch_settings.h"
 
 namespace bq {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "app/brimquell.h"
+#include "app/command_line.h"
 #include "app/launch_settings.h"
+#include "app/startup.h"
 #include "backends/null/null_platform.h"
 #include "backends/posix/posix_file_ops.h"
 #include "tests/support/files.h"

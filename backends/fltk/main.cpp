@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/brimquell.h"
-#include "app/launch_settings.h"
+#include "app/command_line.h"
+#include "app/startup.h"
 #include "backends/fltk/fltk_platform.h"
 #include "backends/fltk/info_options.h"
 #include "backends/posix/posix_system.h"

@@ -94,7 +94,7 @@ int IoCodeFromErrno(int err) {
   }
 }
 
-void PosixFileOps::DeleteFile(const std::string& path) {
+void PosixFileOps::Remove(const std::string& path) {
   if (IsReadOnlyFile(path)) return;
   ::unlink(path.c_str());
 }

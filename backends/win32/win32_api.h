@@ -1,6 +1,6 @@
 // The Windows headers as the backend includes them. They define macros that
 // would rename the widget layer's own members and helpers (TCanvas::TextOut,
-// FileOps::DeleteFile, bq::RGB, GetRValue ...); those are taken back here, and
+// bq::RGB, GetRValue ...); those are taken back here, and
 // the backend calls the A or W entry points by their full names. The widget
 // layer's headers come first: they declare WM_SYSCOMMAND, SC_MOVE and
 // HTCAPTION themselves, with the values the Windows macros then repeat.
@@ -27,7 +27,6 @@
 #undef GetGValue
 #undef GetBValue
 #undef TextOut
-#undef DeleteFile
 #undef CreateFont
 #undef DrawText
 

@@ -49,7 +49,7 @@ std::string BaseNameOf(const std::string& path) { return std::string(NamePart(pa
 
 }  // namespace
 
-void Win32FileOps::DeleteFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
+void Win32FileOps::Remove(const std::string& path) { ::DeleteFileA(path.c_str()); }
 
 int Win32FileOps::CreateTempBeside(const std::string& target, std::string* temp_path,
                                    std::unique_ptr<WritableFile>* file) {

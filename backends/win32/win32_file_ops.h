@@ -8,7 +8,7 @@ namespace bq::win32 {
 
 class Win32FileOps : public FileOps {
  public:
-  void DeleteFile(const std::string& path) override;
+  void Remove(const std::string& path) override;
   int CreateTempBeside(const std::string& target, std::string* temp_path,
                        std::unique_ptr<WritableFile>* file) override;
   int Replace(const std::string& from, const std::string& to) override;

@@ -1,5 +1,5 @@
 // Start-up: one copy per session, then the window and its message loop.
-#include "app/brimquell.h"
+#include "app/startup.h"
 
 #include "app/launch_settings.h"
 #include "challenge/random.h"
