@@ -1,5 +1,6 @@
-// The program's entry routine, shared by every platform's main: the
-// single-instance guard, the application object, the window, the message loop.
+// The start-up every platform's main hands over to: the single-instance guard,
+// then the platform's connection, then the application object, the window and
+// the message loop. Each step happens here and only here, once.
 #pragma once
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 #include "challenge/random.h"
 
 #include <chrono>
+#include <utility>
 
 namespace bq::rng {
 
@@ -13,12 +14,12 @@ std::uint32_t SteadyClock() {
   return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-ClockFunction g_clock = SteadyClock;
+ClockFunction g_clock;  // empty: the steady clock
 
 }  // namespace
 
-void SetClock(ClockFunction clock) { g_clock = clock ? clock : SteadyClock; }
+void SetClock(ClockFunction clock) { g_clock = std::move(clock); }
 
-void Randomize() { RandSeed = g_clock(); }
+void Randomize() { RandSeed = g_clock ? g_clock() : SteadyClock(); }
 
 }  // namespace bq::rng

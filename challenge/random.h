@@ -3,6 +3,7 @@
 // injectable so that tests and the render tool get repeatable images.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace bq::rng {
 
@@ -19,8 +20,9 @@ inline std::uint32_t Random(std::uint32_t n) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(RandSeed) * n) >> 32);
 }
 
-using ClockFunction = std::uint32_t (*)();
-// Where Randomize reads the time; nullptr restores the default (a steady clock).
+using ClockFunction = std::function<std::uint32_t()>;
+// Where Randomize reads the time; an empty one (nullptr) restores the default,
+// a steady clock.
 void SetClock(ClockFunction clock);
 // Sets the state from the clock.
 void Randomize();

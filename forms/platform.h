@@ -53,6 +53,11 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
+  // --- the connection to the windowing system, made once by the start-up after
+  // the instance guard and before any form. False, with *error set to one
+  // line, when there is nothing to show a window on.
+  virtual bool Connect(std::string* error) = 0;
+
   // --- forms, timers, bitmaps, the message loop, the error dialog
   virtual std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) = 0;
   virtual std::unique_ptr<TBitmap> CreateBitmap(int width, int height) = 0;

@@ -6,7 +6,6 @@
 
 #include "app/command_line.h"
 #include "app/launch_settings.h"
-#include "app/startup.h"
 #include "backends/null/null_platform.h"
 #include "backends/posix/posix_file_ops.h"
 #include "tests/support/files.h"
@@ -227,39 +226,6 @@ TEST_F(Form, ScalesWithThePixelsPerInch) {
   EXPECT_EQ(f.Left(), 180) << "the placement is in screen pixels, not scaled";
   platform.FireTimers();
   EXPECT_TRUE(Logged("bitmap 420x156"));
-}
-
-// The whole program on the headless backend: a scripted user answers.
-TEST(RunBrimquell, RunsAScriptedAnswerAndExitsZero) {
-  TempDir dir;
-  posix::PosixFileOps files;
-  NullPlatform platform(files);
-  platform.module_path = dir / "Brimquell";
-  platform.on_loop = [&] {
-    auto* form = dynamic_cast<TNolt*>(Application->MainForm());
-    platform.FireTimers();
-    platform.Type(*form->Edit1, " 42 ");
-    platform.Click(*form->SpeedButton2);
-  };
-  EXPECT_EQ(RunBrimquell(platform, {"Brimquell", "6*7="}), 0);
-  EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "42\r\n");
-  EXPECT_EQ(Application, nullptr);
-}
-
-TEST(RunBrimquell, ASecondCopyEndsAtOnceAndTouchesNothing) {
-  TempDir dir;
-  WriteFile(dir / "RESULT.txt", "first copy's\r\n");
-  posix::PosixFileOps files;
-  NullPlatform platform(files);
-  platform.module_path = dir / "Brimquell";
-  platform.guard = InstanceGuard::AlreadyRunning;
-  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
-  EXPECT_TRUE(platform.log.empty());
-  EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "first copy's\r\n");
-
-  platform.guard = InstanceGuard::Unavailable;  // a failed guard lets start-up go on
-  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
-  EXPECT_FALSE(platform.log.empty());
 }
 
 }  // namespace

@@ -101,14 +101,12 @@ void FltkPlatform::SetForegroundWindow(WindowHandle window) {
 }
 
 InstanceGuard FltkPlatform::AcquireSingleInstance(const std::string& name) {
-  if (guard_) return *guard_;
   // Named for the display the program is for, read before any connection is
   // made, so that a second copy ends without touching the X server.
   const std::string dir = posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"),
                                                std::getenv("TMPDIR"), ::geteuid(), name);
-  guard_ = dir.empty() ? InstanceGuard::Unavailable
-                       : lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
-  return *guard_;
+  if (dir.empty()) return InstanceGuard::Unavailable;
+  return lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
 }
 
 std::string FltkPlatform::ModuleFileName() { return posix::ExecutablePath(); }

@@ -16,9 +16,8 @@ class FltkPlatform : public Platform {
  public:
   FltkPlatform();
   ~FltkPlatform() override;
-  // Connects to the X display; false (with *error set) when there is none.
-  // The instance guard needs no display and comes first.
-  bool Connect(std::string* error);
+  // The X display; the instance guard needs none and comes first.
+  bool Connect(std::string* error) override;
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
@@ -49,7 +48,6 @@ class FltkPlatform : public Platform {
   bool terminated_ = false;
   posix::PosixFileOps files_;
   posix::InstanceLock lock_;
-  std::optional<InstanceGuard> guard_;  // asked once; later calls repeat the answer
 };
 
 }  // namespace bq::fltk

@@ -1,8 +1,5 @@
-// The Linux program's entry: the instance guard, the X display, then the
-// shared start-up.
-#include <cstdio>
-#include <string>
-
+// The Linux program's entry: the arguments as the system split them, then the
+// shared start-up on the FLTK platform. Exit code 0 on every path.
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "backends/fltk/fltk_platform.h"
@@ -17,15 +14,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   bq::fltk::FltkPlatform platform;
-  // A second copy ends here, before it connects to anything.
-  if (platform.AcquireSingleInstance(bq::kInstanceGuardName) == bq::InstanceGuard::AlreadyRunning) {
-    return 0;
-  }
-  std::string error;
-  if (!platform.Connect(&error)) {
-    // Nothing to show a window on; the exit code is 0 on every path.
-    std::fprintf(stderr, "Brimquell: %s\n", error.c_str());
-    return 0;
-  }
   return bq::RunBrimquell(platform, bq::ArgsFromArgv(argc, argv));
 }

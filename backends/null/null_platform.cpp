@@ -52,6 +52,12 @@ std::vector<TTimer*> NullPlatform::EnabledTimers() const {
 
 void NullPlatform::Type(TEdit& edit, const std::string& text) { edit.SetText(edit.Text() + text); }
 
+bool NullPlatform::Connect(std::string* error) {
+  log.push_back("connect");
+  if (!connects) *error = connect_error;
+  return connects;
+}
+
 std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {
   return std::make_unique<NullFormPeer>(*this);
 }

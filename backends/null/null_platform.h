@@ -60,11 +60,13 @@ class NullPlatform : public Platform {
   int ppi = 96;
   std::string module_path = "/opt/brimquell/Brimquell";
   InstanceGuard guard = InstanceGuard::Acquired;
+  bool connects = true;  // false: Connect fails with connect_error
+  std::string connect_error = "no display";
   std::uint32_t clock = 12345;
 
   // --- what happened, in order: "show", "hide", "focus Edit1", "invalidate Image1",
   // "timer Timer1 on 50", "timer Timer1 off", "foreground 0x10", "error <title>: <text>",
-  // "release capture", "perform 0x112 0xf012 0", "terminate", "loop"
+  // "release capture", "perform 0x112 0xf012 0", "terminate", "loop", "connect"
   std::vector<std::string> log;
   bool terminated = false;
 
@@ -76,6 +78,7 @@ class NullPlatform : public Platform {
   std::vector<TTimer*> EnabledTimers() const;
 
   // --- Platform
+  bool Connect(std::string* error) override;
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
   void TimerChanged(TTimer& timer) override;

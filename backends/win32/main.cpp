@@ -7,10 +7,6 @@
 #include "backends/win32/win32_platform.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  // The tooltips' window class.
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&controls);
   bq::win32::Win32Platform platform(instance);
-  bq::RunBrimquell(platform, bq::SplitCommandLine(::GetCommandLineA()));
-  return 0;
+  return bq::RunBrimquell(platform, bq::SplitCommandLine(::GetCommandLineA()));
 }

@@ -31,6 +31,12 @@ Win32Platform::~Win32Platform() {
   for (const auto& [id, timer] : timers_) ::KillTimer(timer_window_.get(), id);
 }
 
+bool Win32Platform::Connect(std::string*) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  return true;
+}
+
 std::unique_ptr<FormPeer> Win32Platform::CreateFormPeer(TForm& form) {
   return CreateWin32FormPeer(instance_, form);
 }

@@ -17,6 +17,10 @@ class Win32Platform : public Platform {
   explicit Win32Platform(HINSTANCE instance);
   ~Win32Platform() override;
 
+  // The common controls (the tooltips' window class); the window station is
+  // always there, so this never fails.
+  bool Connect(std::string* error) override;
+
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
   void TimerChanged(TTimer& timer) override;

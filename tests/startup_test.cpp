@@ -1,0 +1,99 @@
+// The whole program's start-up on the headless backend: the guard, then the
+// platform's connection, then the form, each once; exit code 0 on every path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/startup.h"
+#include "backends/null/null_platform.h"
+#include "backends/posix/posix_file_ops.h"
+#include "challenge/random.h"
+#include "tests/support/files.h"
+#include "ui/UBrimquell.h"
+
+namespace bq {
+namespace {
+
+using null::NullPlatform;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// A scripted user answers.
+TEST(RunBrimquell, RunsAScriptedAnswerAndExitsZero) {
+  TempDir dir;
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.module_path = dir / "Brimquell";
+  platform.on_loop = [&] {
+    auto* form = dynamic_cast<TNolt*>(Application->MainForm());
+    platform.FireTimers();
+    platform.Type(*form->Edit1, " 42 ");
+    platform.Click(*form->SpeedButton2);
+  };
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell", "6*7="}), 0);
+  EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "42\r\n");
+  EXPECT_EQ(Application, nullptr);
+}
+
+TEST(RunBrimquell, ASecondCopyEndsAtOnceAndTouchesNothing) {
+  TempDir dir;
+  WriteFile(dir / "RESULT.txt", "first copy's\r\n");
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.module_path = dir / "Brimquell";
+  platform.guard = InstanceGuard::AlreadyRunning;
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+  EXPECT_TRUE(platform.log.empty());
+  EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "first copy's\r\n");
+
+  platform.guard = InstanceGuard::Unavailable;  // a failed guard lets start-up go on
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+  EXPECT_FALSE(platform.log.empty());
+}
+
+TEST(RunBrimquell, ConnectsOnceBeforeTheFormAndEndsWithOneLineWhenItCannot) {
+  TempDir dir;
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.module_path = dir / "Brimquell";
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+  ASSERT_FALSE(platform.log.empty());
+  EXPECT_EQ(platform.log.front(), "connect") << "nothing is shown or drawn before the connection";
+  EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "connect"), 1);
+  EXPECT_NE(std::find(platform.log.begin(), platform.log.end(), "show"), platform.log.end());
+
+  platform.log.clear();
+  platform.connects = false;
+  platform.connect_error = "cannot open the X display \":7\"";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Brimquell: cannot open the X display \":7\"\n");
+  EXPECT_EQ(platform.log, std::vector<std::string>{"connect"});
+  EXPECT_EQ(Application, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir / "RESULT.txt"));
+}
+
+TEST(RunBrimquell, TheDrawingReseedsFromThePlatformClockOnlyWhileItRuns) {
+  TempDir dir;
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.module_path = dir / "Brimquell";
+  platform.clock = 0xC10C4;
+  std::uint32_t seen = 0;
+  platform.on_loop = [&] {
+    rng::Randomize();
+    seen = rng::RandSeed;
+  };
+  RunBrimquell(platform, {"Brimquell"});
+  EXPECT_EQ(seen, 0xC10C4u);
+  // The platform may be gone once start-up returns: the default clock is back.
+  platform.clock = 0;
+  rng::Randomize();
+  EXPECT_NE(rng::RandSeed, 0u);
+}
+
+}  // namespace
+}  // namespace bq
