@@ -1,5 +1,9 @@
-// The Linux program's entry: the arguments as the system split them, then the
-// shared start-up on the FLTK platform. Exit code 0 on every path.
+// The Linux program's entry: the arguments as the system split them, --help
+// and --version answered here, then the shared start-up on the FLTK platform.
+// Exit code 0 on every path.
+#include <cstdio>
+#include <utility>
+
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "backends/fltk/fltk_platform.h"
@@ -7,12 +11,12 @@
 #include "backends/posix/posix_system.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
   // Asked before the lock and the display: either may be missing or taken.
-  if (const auto info =
-          bq::fltk::InfoFor(bq::ArgsFromArgv(argc, argv), bq::posix::ExecutablePath())) {
+  if (const auto info = bq::fltk::InfoFor(args, bq::posix::ExecutablePath())) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }
   bq::fltk::FltkPlatform platform;
-  return bq::RunBrimquell(platform, bq::ArgsFromArgv(argc, argv));
+  return bq::RunBrimquell(platform, std::move(args));
 }
