@@ -80,6 +80,8 @@ class Platform {
   virtual void SetForegroundWindow(WindowHandle window) = 0;
 
   // --- system services
+  // Asked once, by the start-up before Connect, so it must need no connection;
+  // the guard is held until the platform goes.
   virtual InstanceGuard AcquireSingleInstance(const std::string& name) = 0;
   // The full path of the running program's own file.
   virtual std::string ModuleFileName() = 0;
