@@ -29,7 +29,7 @@ run-windows: build-windows
 # Unit tests first (fast), then the same under the sanitizers, a few seconds
 # of each fuzzer, and the end-to-end suites of both programs.
 test: build
-	@ctest --test-dir build/linux --output-on-failure -j4
+	@ctest --preset linux
 	@scripts/test-sanitize
 	@scripts/fuzz 3
 	@scripts/test-e2e
@@ -42,7 +42,7 @@ bench: build-linux
 
 # Regenerates the committed pictures from their drawing code.
 art: build-linux
-	@build/linux/tools/artgen/artgen ui/art
+	@build/linux/artgen ui/art
 
 clean:
 	rm -rf build

@@ -3,22 +3,30 @@
 # the committed ui/art/ files; then checks the committed files themselves:
 # pictures.cpp compiles against ui/pictures.h, and (with python3) an
 # independent reader of the BMP/ICO layout agrees with pictures.cpp pixel for
-# pixel.
-# Usage: tools/artgen/check.sh OUTDIR
+# pixel. CTest runs it with the artgen the build made; without one it builds
+# its own with $CXX (default g++).
+# Usage: tools/artgen/check.sh OUTDIR [ARTGEN]
 set -eu
-[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: $0 OUTDIR [ARTGEN]" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$1
 mkdir -p "$out"
+pictures="refresh.bmp confirm.bmp brimquell.ico pictures.cpp"
+# Files left from an earlier run must not pass for ones this run failed to make.
+for f in $pictures; do rm -f "$out/$f"; done
 cxx=${CXX:-g++}
 
-"$cxx" -std=c++17 -O2 -Wall -Wextra -Werror "$root/tools/artgen/artgen.cpp" -o "$out/artgen"
-"$out/artgen" "$out"
+artgen=${2:-}
+if [ -z "$artgen" ]; then
+  artgen=$out/artgen
+  "$cxx" -std=c++17 -O2 -Wall -Wextra -Werror "$root"/tools/artgen/*.cpp -o "$artgen"
+fi
+"$artgen" "$out" >/dev/null
 
 status=0
-for f in refresh.bmp confirm.bmp brimquell.ico pictures.cpp; do
+for f in $pictures; do
   if ! cmp "$out/$f" "$root/ui/art/$f"; then
-    echo "check: $out/$f differs from ui/art/$f: regenerate with tools/artgen and commit" >&2
+    echo "check: $out/$f differs from ui/art/$f: regenerate with make art and commit" >&2
     status=1
   fi
 done
