@@ -9,6 +9,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-${CXX:-g++} -std=c++17 -O2 -Wall -Wextra -Werror "$here/artgen.cpp" -o "$work/artgen"
+${CXX:-g++} -std=c++17 -O2 -Wall -Wextra -Werror "$here"/*.cpp -o "$work/artgen"
 "$work/artgen" --preview "$1"
 echo "preview: $1"
