@@ -171,6 +171,46 @@ TEST(Glyphs, ATextIsWalkedLikeTheChallengeWalksIt) {
   }
 }
 
+TEST(Glyphs, ACellPastTheRightEdgeIsOnlyClipped) {
+  // An italic glyph leans back over its origin: a bold italic "J" at 28
+  // points from x = 285 reaches column 279 of a 280-wide picture. Whatever a
+  // cell starting at or past the edge would paint on a wider picture it paints
+  // here, cut at the edge; from an em past the edge on, nothing reaches back.
+  MemoryBitmap j(280, 104);
+  j.Canvas().Brush.Style = TBrushStyle::bsClear;
+  j.Canvas().Font.Style = fsBold | fsItalic;
+  j.Canvas().Font.Size = 28;
+  j.Canvas().TextOut(285, 20, "J");
+  int column279 = 0;
+  for (int y = 0; y < 104; ++y) column279 += j.At(279, y) != kWhite;
+  EXPECT_GT(column279, 0) << "the J's hook must show in the last column";
+
+  for (int size = 20; size <= 29; ++size) {
+    const int em = PointsToPixels(size, 96);
+    for (TFontStyles s : {0u, unsigned(fsBold), unsigned(fsBold | fsItalic)}) {
+      for (int x : {280, 281, 285, 292, 280 + em - 1}) {
+        MemoryBitmap cut(280, 104), wide(280 + 2 * em, 104);
+        for (MemoryBitmap* b : {&cut, &wide}) {
+          TCanvas& c = b->Canvas();
+          c.Brush.Style = TBrushStyle::bsClear;
+          c.Font.Size = size;
+          c.Font.Style = s;
+          for (int ch = 0x21; ch < 0x7F; ++ch) c.TextOut(x, 20, std::string(1, char(ch)));
+        }
+        for (int y = 0; y < 104; ++y) {
+          for (int col = 0; col < 280; ++col) {
+            ASSERT_EQ(cut.At(col, y), wide.At(col, y))
+                << size << " pt style " << s << " from x " << x << ": at " << col << "," << y;
+          }
+        }
+        if (x == 280 + em - 1) {
+          for (int y = 0; y < 104; ++y) ASSERT_EQ(wide.At(279, y), kWhite) << "reached an em back";
+        }
+      }
+    }
+  }
+}
+
 // The counting clocks below move a golden-ratio step per reading.
 constexpr std::uint32_t kStride = 0x9E3779B9u;
 

@@ -1,7 +1,7 @@
 // The canvas primitives on the DIB section. Glyphs are drawn without
 // anti-aliasing so that every pixel of a character is its pure font colour.
-// A character entirely right of the picture is not handed to GDI at all: it
-// cannot show, and a very long challenge must not cost a text call per byte.
+// A character an em or more right of the picture is not handed to GDI at all:
+// it cannot show, and a very long challenge must not cost a text call per byte.
 //
 // Where the time went, under Wine: every GDI call crosses into the Unix side,
 // so a dot by SetPixelV cost half a microsecond, 1,700 of them a drawing; and
@@ -214,7 +214,11 @@ const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
 }
 
 void GdiCanvas::TextOut(int x, int y, std::string_view text) {
-  if (x >= bitmap_.width_) return;
+  // A cell that starts past the right edge can still reach into the picture
+  // (a bold italic "J" leans back over its origin by a few pixels), and GDI
+  // paints what reaches. Only a text an em or more past the edge, which no
+  // glyph reaches back from, is left out, as on the memory canvas.
+  if (static_cast<long long>(x) - PointsToPixels(Font.Size, ppi_) >= bitmap_.width_) return;
   FontEntry& font = CurrentFont();
   if (Brush.Style == TBrushStyle::bsClear && text.size() == 1) {
     const Glyph& glyph = GlyphOf(font, static_cast<unsigned char>(text[0]));

@@ -110,6 +110,31 @@ int main() {
     }
   }
 
+  // Cells that start at or past the right edge: an italic glyph leans back
+  // into the picture (a bold italic "J" at 28 points from x = 285 reaches
+  // column 279), and GDI paints what it reaches. Every byte, in every size
+  // and style the drawing picks, from a few starting points past the edge.
+  for (int size = 20; size <= 29; ++size) {
+    for (TFontStyles style : {0u, unsigned(fsBold), unsigned(fsBold | fsItalic)}) {
+      // From an em past the edge on, nothing reaches back (GDI is not asked).
+      for (int x : {280, 281, 285, 292, 280 + PointsToPixels(size, kPpi) - 1,
+                    280 + PointsToPixels(size, kPpi)}) {
+        Check("past the edge " + std::to_string(size) + "pt style " + std::to_string(style) +
+                  " x " + std::to_string(x),
+              280, 104, [&](TCanvas& c) {
+                c.Brush.Color = clWhite;
+                c.Brush.Style = TBrushStyle::bsSolid;
+                c.FillRect(c.ClipRect());
+                c.Brush.Style = TBrushStyle::bsClear;
+                c.Font.Size = size;
+                c.Font.Style = style;
+                c.Font.Color = RGB(0, 90, 40);
+                for (int ch = 1; ch < 256; ++ch) c.TextOut(x, 20, std::string(1, char(ch)));
+              });
+      }
+    }
+  }
+
   // Primitives the drawing does not use this way: an opaque brush, a text of
   // more than one byte, heights of several texts, dots outside the picture,
   // and dots straight after GDI drawing.
