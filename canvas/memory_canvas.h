@@ -26,7 +26,7 @@ class MemoryCanvas : public TCanvas {
   void TextOut(int x, int y, std::string_view text) override;
   void LineTo(int x, int y) override;
 
-  int PixelsPerInch() const { return ppi_; }
+  int PixelsPerInch() const override { return ppi_; }
 
  private:
   int FontPixels() const { return PointsToPixels(Font.Size, ppi_); }

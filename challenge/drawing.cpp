@@ -1,7 +1,9 @@
 // The challenge drawing, step by step; each Randomize() is a reseed from the clock.
 #include "challenge/drawing.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "challenge/random.h"
 #include "challenge/text_cells.h"
@@ -48,6 +50,12 @@ void DrawNoise(TCanvas& canvas, int width, int height) {
   rng::RandSeed = s;
 }
 
+int CellLeft(std::int64_t i, int ppi) {
+  // Rounded to nearest, halves up; at 96 ppi exactly 15 * i, today's picture.
+  const std::int64_t x = (2 * kCellPitch * i * ppi + 96) / 192;
+  return static_cast<int>(std::min<std::int64_t>(x, std::numeric_limits<int>::max()));
+}
+
 void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,
                         TextEncoding encoding) {
   rng::Randomize();
@@ -55,7 +63,8 @@ void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int h
   DrawNoise(canvas, width, height);
   canvas.Brush.Style = TBrushStyle::bsClear;
 
-  int i = 1;
+  const int ppi = canvas.PixelsPerInch();
+  std::int64_t i = 1;
   for (std::size_t pos = 0; pos < text.size(); ++i) {
     const std::size_t len = CellLength(text, pos, encoding);
     const std::string_view cell = text.substr(pos, len);
@@ -76,7 +85,7 @@ void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int h
     canvas.Font.Size = kMinFontSize + static_cast<int>(Random(kFontSizeRange));
     const int h = canvas.TextHeight(cell);
     const int y = height > h ? static_cast<int>(Random(static_cast<unsigned>(height - h))) : 0;
-    canvas.TextOut(kCellPitch * i, y, cell);
+    canvas.TextOut(CellLeft(i, ppi), y, cell);
   }
 
   rng::Randomize();

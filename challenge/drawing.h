@@ -3,6 +3,7 @@
 // three random lines across the whole width. The order of the random draws is
 // part of the behaviour: the same clock readings give the same image.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "forms/canvas.h"
@@ -11,7 +12,7 @@
 namespace bq::challenge {
 
 // Designed values of the drawing.
-constexpr int kCellPitch = 15;    // character i (from 1) starts at x = 15 * i
+constexpr int kCellPitch = 15;    // at 96 ppi character i (from 1) starts at x = 15 * i
 constexpr int kMinFontSize = 20;  // points; sizes are 20 + R(10)
 constexpr int kFontSizeRange = 10;
 constexpr unsigned kColorRange = 45000;  // R(45000) as 0x00BBGGRR: blue is always 0
@@ -20,10 +21,14 @@ constexpr unsigned kNoiseModulus = 17;
 constexpr unsigned kChannelRange = 255;  // dot channels are R(255): 0 .. 254
 constexpr int kLineCount = 3;
 
-// Draws a fresh challenge for `text` over the whole of a width x height canvas.
-// Leaves the canvas with a clear brush, the last character's font and the
-// lines' pen colour. A canvas lower than a character cell puts that character
-// at y = 0 (the generator is never asked for a range of zero or less).
+// Where character i (from 1) starts on a canvas of `ppi` pixels per inch: the
+// pitch grows with the density as the characters do, round(15 * i * ppi / 96).
+int CellLeft(std::int64_t i, int ppi);
+
+// Draws a fresh challenge for `text` over the whole of a width x height canvas,
+// composed for the canvas's density. Leaves the canvas with a clear brush, the
+// last character's font and the lines' pen colour. A canvas lower than a character cell puts that
+// character at y = 0 (the generator is never asked for a range of zero or less).
 void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,
                         TextEncoding encoding);
 

@@ -29,6 +29,8 @@ class TCanvas {
 
   // The whole bitmap.
   virtual TRect ClipRect() const = 0;
+  // The density that font sizes in points are turned into pixels for.
+  virtual int PixelsPerInch() const = 0;
   // Fills `r` (right and bottom edges excluded) with the brush colour.
   virtual void FillRect(const TRect& r) = 0;
   virtual void SetPixel(int x, int y, TColor color) = 0;

@@ -7,6 +7,7 @@
 #include "challenge/text_cells.h"
 #include "tests/support/scoped_clock.h"
 
+#include <limits>
 #include <set>
 
 namespace bq::challenge {
@@ -26,8 +27,9 @@ struct Op {
 
 class LogCanvas : public TCanvas {
  public:
-  LogCanvas(int w, int h, int cell = 32) : w_(w), h_(h), cell_(cell) {}
+  LogCanvas(int w, int h, int cell = 32, int ppi = 96) : w_(w), h_(h), cell_(cell), ppi_(ppi) {}
   TRect ClipRect() const override { return {0, 0, w_, h_}; }
+  int PixelsPerInch() const override { return ppi_; }
   void FillRect(const TRect& r) override {
     Op op(Op::Fill);
     op.x = r.Left, op.y = r.Top, op.x2 = r.Right, op.y2 = r.Bottom;
@@ -68,7 +70,7 @@ class LogCanvas : public TCanvas {
   std::vector<Op> ops;
 
  private:
-  int w_, h_, cell_;
+  int w_, h_, cell_, ppi_;
 };
 
 class Drawing : public ::testing::Test {
@@ -127,6 +129,51 @@ TEST_F(Drawing, PlacesCharactersAtFifteenPixelPitchWithTheirOwnDraws) {
   EXPECT_GT(colours.size(), 10u);
   EXPECT_EQ(texts[17].x, 270);
   EXPECT_EQ(texts[18].x, 285);
+}
+
+TEST_F(Drawing, ThePitchScalesWithTheDensityAndTheDrawsStayTheSame) {
+  // round(15 * i * ppi / 96); the 18th cell starts inside the scaled picture
+  // (width 280 * ppi / 96), the 19th past its edge, at every density.
+  const struct {
+    int ppi, width;
+    std::vector<int> x;  // cells 1 to 4, 18 and 19
+  } cases[] = {
+      {96, 280, {15, 30, 45, 60, 270, 285}},
+      {120, 350, {19, 38, 56, 75, 338, 356}},
+      {144, 420, {23, 45, 68, 90, 405, 428}},
+      {192, 560, {30, 60, 90, 120, 540, 570}},
+  };
+  LogCanvas at96(280, 104);
+  g_now = 1;
+  DrawChallengeImage(at96, std::string(19, 'W'), 280, 104, TextEncoding::Ansi);
+  const std::uint32_t state96 = rng::RandSeed;
+  for (const auto& t : cases) {
+    // The same picture size and cell height at every density: then only the
+    // positions may differ, every draw and its range being the same.
+    LogCanvas c(280, 104, 32, t.ppi);
+    g_now = 1;
+    DrawChallengeImage(c, std::string(19, 'W'), 280, 104, TextEncoding::Ansi);
+    EXPECT_EQ(rng::RandSeed, state96) << t.ppi << " ppi";
+    const auto texts = c.Only(Op::Text);
+    ASSERT_EQ(texts.size(), 19u);
+    const std::vector<int> x{texts[0].x, texts[1].x,  texts[2].x,
+                             texts[3].x, texts[17].x, texts[18].x};
+    EXPECT_EQ(x, t.x) << t.ppi << " ppi";
+    EXPECT_LT(texts[17].x, t.width);
+    EXPECT_GE(texts[18].x, t.width);
+    ASSERT_EQ(c.ops.size(), at96.ops.size());
+    for (std::size_t n = 0; n < c.ops.size(); ++n) {
+      Op a = c.ops[n], b = at96.ops[n];
+      if (a.kind == Op::Text) a.x = b.x = 0;
+      EXPECT_TRUE(a.kind == b.kind && a.x == b.x && a.y == b.y && a.x2 == b.x2 && a.y2 == b.y2 &&
+                  a.color == b.color && a.size == b.size && a.style == b.style &&
+                  a.brush == b.brush && a.text == b.text)
+          << t.ppi << " ppi, call " << n;
+    }
+  }
+  // A megabyte text at a high density, and one past what an int can hold.
+  EXPECT_EQ(CellLeft(1 << 20, 192), 31457280);
+  EXPECT_EQ(CellLeft(std::int64_t{1} << 40, 2400), std::numeric_limits<int>::max());
 }
 
 TEST_F(Drawing, CharactersPastTheEdgeStillConsumeTheirClockReadings) {

@@ -269,6 +269,46 @@ TEST(Challenge, AMegabyteTextDrawsLikeItsVisiblePart) {
   EXPECT_TRUE(std::equal(huge.Pixels(), huge.Pixels() + 280 * 104, visible.Pixels()));
 }
 
+// The render tool's clock: the seed, then one stride further at every reading.
+std::uint32_t g_render_clock = 0;
+std::uint32_t RenderClock() {
+  const std::uint32_t now = g_render_clock;
+  g_render_clock += 0x9E3779B9u;
+  return now;
+}
+
+TEST(Challenge, TheRenderToolComposesForEveryDensity) {
+  // At each density the picture is the window's image at that density, and it
+  // is the plain drawing's: the cells at round(15 * i * ppi / 96), every draw
+  // as at 96 ppi.
+  const struct {
+    int ppi, w, h;
+  } densities[] = {{96, 280, 104}, {120, 350, 130}, {144, 420, 156}, {192, 560, 208}};
+  test::TempDir dir;
+  rng::SetClock(RenderClock);
+  for (const auto& d : densities) {
+    const std::string out = dir / ("at" + std::to_string(d.ppi) + ".png");
+    const std::string cmd = std::string(BQ_RENDER_TOOL) + " --seed 7 --ppi " +
+                            std::to_string(d.ppi) + " --size " + std::to_string(d.w) + "x" +
+                            std::to_string(d.h) + " 2+9=WWWWWWWWWWWWWWW " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> got;
+    std::string error;
+    ASSERT_TRUE(ReadPng(out, &w, &h, &got, &error)) << error;
+    ASSERT_EQ(w, d.w);
+    ASSERT_EQ(h, d.h);
+    MemoryBitmap plain(d.w, d.h, d.ppi);
+    g_render_clock = 7;
+    reference::DrawChallengeImage(plain.Canvas(), "2+9=WWWWWWWWWWWWWWW", d.w, d.h,
+                                  TextEncoding::Utf8);
+    int differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != plain.Pixels()[i];
+    EXPECT_EQ(differ, 0) << d.ppi << " ppi; look at " << out;
+  }
+  rng::SetClock(nullptr);
+}
+
 TEST(Challenge, MatchesTheGoldenImage) {
   // What the render tool made stays under build/artifacts/ when it differs,
   // with a picture of where: the differing pixels red on a faded golden image.

@@ -201,6 +201,10 @@ void Sync() {
 }
 
 int ScreenPixelsPerInch() {
+  // The density the desktop sets (Xft.dpi), as GTK and Qt take it; without
+  // one, 96 as they do. Not the screen's physical size: a plain Xvfb claims
+  // 100 dpi and monitors report odd millimetres, and the window would then
+  // open a little larger than every program beside it.
   double dpi = 0;
   if (const char* resources = XResourceManagerString(fl_display)) {
     XrmInitialize();
@@ -213,11 +217,7 @@ int ScreenPixelsPerInch() {
       XrmDestroyDatabase(db);
     }
   }
-  if (dpi <= 0) {
-    const int mm = DisplayWidthMM(fl_display, fl_screen);
-    if (mm > 0) dpi = DisplayWidth(fl_display, fl_screen) * 25.4 / mm;
-  }
-  // A missing or absurd value (a projector claiming 20 dpi) gets the classic density.
+  // A missing or absurd value (a typo claiming 20 dpi) gets the classic density.
   if (dpi < 48 || dpi > 480) return 96;
   return static_cast<int>(std::lround(dpi));
 }

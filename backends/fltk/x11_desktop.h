@@ -18,7 +18,7 @@ std::string DisplayName();
 // Sends everything still buffered and waits until the server has done it.
 void Sync();
 
-// Dots per inch the desktop asks for: Xft.dpi, else the screen's own size.
+// Dots per inch the desktop asks for: Xft.dpi, else 96.
 int ScreenPixelsPerInch();
 
 // The root's _NET_ACTIVE_WINDOW (0 when it is None or unreadable); with no

@@ -64,7 +64,7 @@ std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {
 
 std::unique_ptr<TBitmap> NullPlatform::CreateBitmap(int width, int height) {
   log.push_back("bitmap " + std::to_string(width) + "x" + std::to_string(height));
-  return std::make_unique<NullBitmap>(width, height);
+  return std::make_unique<NullBitmap>(width, height, ppi);
 }
 
 void NullPlatform::TimerChanged(TTimer& timer) {

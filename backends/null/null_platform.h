@@ -18,8 +18,9 @@ namespace bq::null {
 // Counts what was drawn; every character cell is `text_height` pixels high.
 class RecordingCanvas : public TCanvas {
  public:
-  RecordingCanvas(int width, int height) : width_(width), height_(height) {}
+  RecordingCanvas(int width, int height, int ppi) : width_(width), height_(height), ppi_(ppi) {}
   TRect ClipRect() const override { return {0, 0, width_, height_}; }
+  int PixelsPerInch() const override { return ppi_; }
   void FillRect(const TRect&) override { ++fills; }
   void SetPixel(int, int, TColor) override { ++pixels; }
   int TextHeight(std::string_view) override { return text_height; }
@@ -33,12 +34,13 @@ class RecordingCanvas : public TCanvas {
   std::vector<std::string> texts;
 
  private:
-  int width_, height_;
+  int width_, height_, ppi_;
 };
 
 class NullBitmap : public TBitmap {
  public:
-  NullBitmap(int width, int height) : canvas(width, height), width_(width), height_(height) {}
+  NullBitmap(int width, int height, int ppi)
+      : canvas(width, height, ppi), width_(width), height_(height) {}
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   TCanvas& Canvas() override { return canvas; }

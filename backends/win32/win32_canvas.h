@@ -32,6 +32,7 @@ class GdiCanvas : public TCanvas {
   GdiCanvas(GdiBitmap& bitmap, int ppi);
   ~GdiCanvas() override;
   TRect ClipRect() const override;
+  int PixelsPerInch() const override { return ppi_; }
   void FillRect(const TRect& r) override;
   void SetPixel(int x, int y, TColor color) override;
   int TextHeight(std::string_view text) override;

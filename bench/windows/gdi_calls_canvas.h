@@ -29,6 +29,7 @@ class GdiCallsCanvas : public TCanvas {
   }
 
   TRect ClipRect() const override { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
+  int PixelsPerInch() const override { return ppi_; }
 
   void FillRect(const TRect& r) override {
     const RECT rc{r.Left, r.Top, r.Right, r.Bottom};

@@ -3,6 +3,7 @@
 // faster form honest: the canvas tests compare the two image for image, and
 // both benchmarks report the ratio.
 #pragma once
+#include <cmath>
 #include <string_view>
 
 #include "challenge/drawing.h"
@@ -45,7 +46,9 @@ inline void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width
     canvas.Font.Size = 20 + static_cast<int>(Random(10));
     const int h = canvas.TextHeight(cell);
     const int y = height > h ? static_cast<int>(Random(static_cast<unsigned>(height - h))) : 0;
-    canvas.TextOut(15 * i, y, cell);
+    // 15 pixels a cell at 96 ppi, scaled with the density.
+    const double x = std::round(15.0 * i * canvas.PixelsPerInch() / 96.0);
+    canvas.TextOut(static_cast<int>(x), y, cell);
   }
   rng::Randomize();
   canvas.Pen.Color = Random(45000);

@@ -20,7 +20,7 @@ constexpr char kUsage[] =
     "  --seed N    the clock's first reading (default 1); every reseed then reads the\n"
     "              next value of N, N+s, N+2s, ... like a running counter\n"
     "  --size WxH  the image size in pixels (default 280x104, the window's image)\n"
-    "  --ppi P     pixels per inch for the font sizes (default 96)\n";
+    "  --ppi P     pixels per inch: the font sizes and the characters' pitch (default 96)\n";
 
 // A counter that advances by a fixed odd stride on every reading.
 std::uint32_t g_clock = 1;
