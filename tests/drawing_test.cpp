@@ -144,14 +144,14 @@ TEST_F(Drawing, ThePitchScalesWithTheDensityAndTheDrawsStayTheSame) {
       {192, 560, {30, 60, 90, 120, 540, 570}},
   };
   LogCanvas at96(280, 104);
-  g_now = 1;
+  clock_.Set(1);
   DrawChallengeImage(at96, std::string(19, 'W'), 280, 104, TextEncoding::Ansi);
   const std::uint32_t state96 = rng::RandSeed;
   for (const auto& t : cases) {
     // The same picture size and cell height at every density: then only the
     // positions may differ, every draw and its range being the same.
     LogCanvas c(280, 104, 32, t.ppi);
-    g_now = 1;
+    clock_.Set(1);
     DrawChallengeImage(c, std::string(19, 'W'), 280, 104, TextEncoding::Ansi);
     EXPECT_EQ(rng::RandSeed, state96) << t.ppi << " ppi";
     const auto texts = c.Only(Op::Text);

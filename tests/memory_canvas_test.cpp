@@ -269,14 +269,6 @@ TEST(Challenge, AMegabyteTextDrawsLikeItsVisiblePart) {
   EXPECT_TRUE(std::equal(huge.Pixels(), huge.Pixels() + 280 * 104, visible.Pixels()));
 }
 
-// The render tool's clock: the seed, then one stride further at every reading.
-std::uint32_t g_render_clock = 0;
-std::uint32_t RenderClock() {
-  const std::uint32_t now = g_render_clock;
-  g_render_clock += 0x9E3779B9u;
-  return now;
-}
-
 TEST(Challenge, TheRenderToolComposesForEveryDensity) {
   // At each density the picture is the window's image at that density, and it
   // is the plain drawing's: the cells at round(15 * i * ppi / 96), every draw
@@ -284,10 +276,11 @@ TEST(Challenge, TheRenderToolComposesForEveryDensity) {
   const struct {
     int ppi, w, h;
   } densities[] = {{96, 280, 104}, {120, 350, 130}, {144, 420, 156}, {192, 560, 208}};
-  test::TempDir dir;
-  rng::SetClock(RenderClock);
+  // What the tool made stays under build/artifacts/ to be looked at.
+  const std::filesystem::path dir = BQ_ARTIFACTS_DIR;
+  std::filesystem::create_directories(dir);
   for (const auto& d : densities) {
-    const std::string out = dir / ("at" + std::to_string(d.ppi) + ".png");
+    const std::string out = (dir / ("density-" + std::to_string(d.ppi) + ".png")).string();
     const std::string cmd = std::string(BQ_RENDER_TOOL) + " --seed 7 --ppi " +
                             std::to_string(d.ppi) + " --size " + std::to_string(d.w) + "x" +
                             std::to_string(d.h) + " 2+9=WWWWWWWWWWWWWWW " + out;
@@ -299,14 +292,14 @@ TEST(Challenge, TheRenderToolComposesForEveryDensity) {
     ASSERT_EQ(w, d.w);
     ASSERT_EQ(h, d.h);
     MemoryBitmap plain(d.w, d.h, d.ppi);
-    g_render_clock = 7;
+    // The tool's clock reads its seed first, then one stride further each time.
+    test::ScopedClock clock(7 - kStride, kStride);
     reference::DrawChallengeImage(plain.Canvas(), "2+9=WWWWWWWWWWWWWWW", d.w, d.h,
                                   TextEncoding::Utf8);
     int differ = 0;
     for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != plain.Pixels()[i];
     EXPECT_EQ(differ, 0) << d.ppi << " ppi; look at " << out;
   }
-  rng::SetClock(nullptr);
 }
 
 TEST(Challenge, MatchesTheGoldenImage) {
