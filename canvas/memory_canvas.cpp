@@ -8,22 +8,7 @@
 
 namespace bq::canvas {
 
-std::uint32_t PixelFromColor(TColor color) {
-  if (IsSystemColor(color)) {
-    switch (color & 0xFF) {
-      case 15:
-        color = RGB(212, 208, 200);
-        break;  // button face
-      case 8:
-        color = clBlack;
-        break;  // window text
-      default:
-        color = clWhite;
-        break;
-    }
-  }
-  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-}
+std::uint32_t PixelFromColor(TColor color) { return PixelOf(ClassicColor(color)); }
 
 MemoryBitmap::MemoryBitmap(int width, int height, int ppi, GlyphCache& glyphs)
     : width_(std::max(width, 0)),

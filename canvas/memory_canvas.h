@@ -10,8 +10,8 @@
 
 namespace bq::canvas {
 
-// TColor (0x00BBGGRR) to the bitmap's 0x00RRGGBB; system colours resolve to
-// the classic defaults.
+// TColor (0x00BBGGRR) to the bitmap's 0x00RRGGBB; system colours take their
+// classic values (the one table of them, in forms/types.h).
 std::uint32_t PixelFromColor(TColor color);
 
 class MemoryBitmap;

@@ -3,6 +3,7 @@
 // application object. Backends realise a form through a FormPeer and report
 // the user's actions back through the *Event entry points below.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "forms/canvas.h"
+#include "forms/picture.h"
 #include "forms/platform.h"
 #include "forms/types.h"
-#include "ui/pictures.h"
 
 namespace bq {
 
@@ -20,10 +21,18 @@ class TApplication;
 class TForm;
 class TWinControl;
 
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+// What closing does once OnClose has run: nothing, or hide the form (and for
+// the main form end the program).
+enum class TCloseAction { caNone, caHide };
 enum class TFormBorderStyle { bsNone, bsSingle };
+
+// The window-message vocabulary the design speaks to its form through
+// TForm::Perform. Only the move with the mouse is understood.
+constexpr unsigned WM_SYSCOMMAND = 0x0112;
+constexpr std::uintptr_t SC_MOVE = 0xF010;
+constexpr std::uintptr_t HTCAPTION = 2;
+constexpr std::uintptr_t SC_DRAGMOVE = SC_MOVE | HTCAPTION;  // 0xF012: move with the mouse
 
 using TNotifyEvent = std::function<void()>;
 using TMouseEvent = std::function<void(TMouseButton button, int x, int y)>;
@@ -61,21 +70,20 @@ class TControl : public TComponent {
   // The control's rectangle in form client coordinates.
   TRect FormRect() const;
 
-  const std::string& Caption() const { return caption_; }  // UTF-8
-  void SetCaption(std::string caption);
-
-  // Designed properties, set before the form is shown.
-  TAlign Align = TAlign::alNone;
-  TColor Color = clBtnFace;
-  TFont Font;
+  // Designed properties, set before the form is shown. Every control has a
+  // hint; the classes below make public what else they show.
   std::string Hint;  // UTF-8
   bool ShowHint = false;
-  TMouseEvent OnMouseDown;
 
-  // Backend entry: a mouse button went down over the control.
+  // Backend entry: a mouse button went down over the control. Runs
+  // OnMouseDown where the class offers it.
   void MouseDownEvent(TMouseButton button, int x, int y);
 
  protected:
+  const std::string& Caption() const { return caption_; }  // UTF-8
+  void SetCaption(std::string caption);
+  TMouseEvent OnMouseDown;
+
   void Changed();
 
  private:
@@ -84,22 +92,30 @@ class TControl : public TComponent {
   std::string caption_;
 };
 
+// A control with a window of its own: a colour and a font, which the
+// controls made inside it start from.
 class TWinControl : public TControl {
  public:
-  using TControl::TControl;
+  TWinControl(TWinControl* parent, std::string name);
   // Keyboard focus; before the form is shown it is remembered as the form's active control.
   void SetFocus();
-  int TabOrder = 0;
+  TColor Color = clBtnFace;
+  TFont Font;
 };
 
+// Flat: a coloured area with no bevel, and an optional caption centred in one line.
 class TPanel : public TWinControl {
  public:
+  using TControl::Caption;
+  using TControl::OnMouseDown;
+  using TControl::SetCaption;
   using TWinControl::TWinControl;
-  bool Bevel = false;  // our panels are flat: no bevel at all
 };
 
+// Shows its picture; before it has one, its parent's colour.
 class TImage : public TControl {
  public:
+  using TControl::OnMouseDown;
   using TControl::TControl;
   // The bitmap is made on first use, at the control's size at that moment, and kept.
   TCanvas& Canvas();
@@ -116,20 +132,50 @@ class TEdit : public TWinControl {
   using TWinControl::TWinControl;
   std::string Text() const;  // UTF-8
   void SetText(std::string text);
-  bool Flat = true;   // thin flat border, no 3-D look
+  bool Flat = true;   // a thin flat border; false: the sunken 3-D one
   int MaxLength = 0;  // 0: no limit
 
  private:
   std::string text_;
 };
 
+// A flat glyph button: the parent's colour with the glyph centred on it, no
+// edge at rest, a raised edge under the pointer, a sunken one (and the glyph
+// one pixel down and right) while the left button holds it down. It never
+// takes the keyboard focus. The behaviour is all here; a backend reports the
+// pointer and paints Face().
+enum class TButtonEdge { None, Raised, Sunken };
+
 class TSpeedButton : public TControl {
  public:
   using TControl::TControl;
-  const ui::Picture* Glyph = nullptr;  // its bottom-left pixel is the transparent colour
-  bool Flat = true;
+  const Picture* Glyph = nullptr;  // its bottom-left pixel is the transparent colour
   TNotifyEvent OnClick;
-  void ClickEvent();  // backend entry: the button was clicked
+
+  // Backend entries. While Held(), the backend keeps the pointer (a capture
+  // or a grab) and reports its moves.
+  void MouseEnterEvent();
+  void MouseLeaveEvent();  // ignored while held: the moves say where the pointer is
+  void MouseMoveEvent(bool inside);
+  void PressEvent(TMouseButton button);  // only the left button holds it down
+  // The button is let go with the pointer `inside` or not; true when that is
+  // a click. The backend frees the pointer, then calls ClickEvent: the
+  // handler may close the form or open a modal dialog.
+  bool ReleaseEvent(bool inside);
+  void CaptureLostEvent();  // the system took the pointer away: no click
+  void ClickEvent();        // runs OnClick
+
+  bool Held() const { return held_; }
+  TButtonEdge Edge() const;
+  // The button as it looks now, Width() x Height() pixels (0x00RRGGBB, top row
+  // first). `resolve` turns a colour, system colours included, into a pixel
+  // the way the backend shows it.
+  std::vector<std::uint32_t> Face(std::uint32_t (*resolve)(TColor)) const;
+
+ private:
+  void SetLook(bool hover, bool held);
+  bool hover_ = false;  // the pointer is over the button
+  bool held_ = false;   // the left button went down on it and is not let go yet
 };
 
 class TTimer : public TComponent {
@@ -153,6 +199,9 @@ class TForm : public TWinControl {
   explicit TForm(std::string name);
   ~TForm() override;
 
+  using TControl::Caption;
+  using TControl::SetCaption;
+
   TFormBorderStyle BorderStyle = TFormBorderStyle::bsSingle;
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
@@ -175,8 +224,14 @@ class TForm : public TWinControl {
   // Runs OnClose; unless it answers caNone, hides the form, and for the main
   // form ends the message loop. Every close route of every backend comes here.
   void Close();
+  // Hands the form a window message as the design writes it. WM_SYSCOMMAND
+  // with SC_DRAGMOVE, while a mouse button is down on the form, lets the
+  // system move the window with the mouse (FormPeer::BeginUserMove); any
+  // other message is ignored.
   void Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam);
-  void ReleaseCapture();
+  // Lets go of the mouse capture, as the design does before a move. The
+  // backends' move frees the press's grab itself, so nothing is left to do.
+  void ReleaseCapture() {}
 
   FormPeer* Peer() const { return peer_.get(); }
 

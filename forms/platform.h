@@ -20,12 +20,6 @@ class TForm;
 class TTimer;
 class TWinControl;
 
-// The window-message vocabulary the form speaks through TForm::Perform.
-constexpr unsigned WM_SYSCOMMAND = 0x0112;
-constexpr std::uintptr_t SC_MOVE = 0xF010;
-constexpr std::uintptr_t HTCAPTION = 2;
-constexpr std::uintptr_t SC_DRAGMOVE = SC_MOVE | HTCAPTION;  // 0xF012: move with the mouse
-
 // The native side of one form, created when the form is first shown.
 class FormPeer {
  public:
@@ -34,13 +28,15 @@ class FormPeer {
   virtual void Hide() = 0;
   // A property of `control` (caption, colour, bounds) changed after the form was shown.
   virtual void ControlChanged(TControl& control) = 0;
-  // The control's picture changed: repaint it.
+  // The control's look changed (the image's picture, a button's state): repaint it.
   virtual void Invalidate(TControl& control) = 0;
   virtual void SetFocus(TWinControl& control) = 0;
   virtual std::string EditText(const TEdit& edit) const = 0;
   virtual void SetEditText(TEdit& edit, const std::string& text) = 0;
-  virtual void ReleaseCapture() = 0;
-  virtual void Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  // A mouse button is down on the form (its press is being reported): free the
+  // press's own hold on the pointer and let the system move the window with
+  // the mouse until the button is let go.
+  virtual void BeginUserMove() = 0;
 };
 
 enum class InstanceGuard {

@@ -19,10 +19,42 @@ constexpr unsigned GetBValue(TColor c) { return (c >> 16) & 0xFF; }
 
 constexpr TColor clBlack = 0x00000000;
 constexpr TColor clWhite = 0x00FFFFFF;
+
+// A system colour is the top bit and the classic Windows colour index.
 constexpr TColor clSystemColor = 0x80000000;
-constexpr TColor clBtnFace = clSystemColor | 15;    // the button-face colour
-constexpr TColor clWindowText = clSystemColor | 8;  // the window-text colour
+constexpr TColor clWindow = clSystemColor | 5;         // an edit's background
+constexpr TColor clWindowText = clSystemColor | 8;     // the window-text colour
+constexpr TColor clBtnFace = clSystemColor | 15;       // the button-face colour
+constexpr TColor clBtnShadow = clSystemColor | 16;     // the dark side of a 3-D edge
+constexpr TColor clBtnHighlight = clSystemColor | 20;  // the lit side of a 3-D edge
 constexpr bool IsSystemColor(TColor c) { return (c & clSystemColor) != 0; }
+
+// The classic values of the system colours, for the backends that have no
+// system to ask (the memory canvas, FLTK); the Win32 backend asks Windows.
+struct SystemColorValue {
+  TColor color;
+  TColor classic;
+};
+constexpr SystemColorValue kClassicSystemColors[] = {
+    {clWindow, RGB(255, 255, 255)},       {clWindowText, RGB(0, 0, 0)},
+    {clBtnFace, RGB(192, 192, 192)},      {clBtnShadow, RGB(128, 128, 128)},
+    {clBtnHighlight, RGB(255, 255, 255)},
+};
+
+// `c` itself, or for a system colour its classic value; a system colour the
+// table does not name is taken as the button face.
+constexpr TColor ClassicColor(TColor c) {
+  if (!IsSystemColor(c)) return c;
+  for (const SystemColorValue& v : kClassicSystemColors) {
+    if (v.color == c) return v.classic;
+  }
+  return ClassicColor(clBtnFace);
+}
+
+// As a pixel of a 32-bit bitmap (a DIB section, an X11 TrueColor image): 0x00RRGGBB.
+constexpr std::uint32_t PixelOf(TColor rgb) {
+  return GetRValue(rgb) << 16 | GetGValue(rgb) << 8 | GetBValue(rgb);
+}
 
 struct TPoint {
   int X = 0;
@@ -46,8 +78,8 @@ enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1 };
 using TFontStyles = unsigned;
 
 struct TFont {
-  std::string Name = "MS Sans Serif";
-  int Size = 8;  // points
+  std::string Name = "MS Sans Serif";  // the face, UTF-8
+  int Size = 8;                        // points
   TColor Color = clWindowText;
   TFontStyles Style = 0;
 };

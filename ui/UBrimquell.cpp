@@ -15,15 +15,12 @@ namespace {
 
 Platform& Sys() { return Application->GetPlatform(); }
 
-template <class T>
-void Place(T* control, const d::ControlDesign& design) {
+void Place(TControl* control, const d::ControlDesign& design) {
   control->SetBounds(design.left, design.top, design.width, design.height);
-  control->Align = design.align;
 }
 
 TPanel* MakePanelLook(TPanel* panel) {
-  panel->Color = d::kPanelColor;
-  panel->Bevel = false;
+  panel->Color = d::kPanelColor;  // flat, as every panel is
   return panel;
 }
 
@@ -61,7 +58,6 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   Place(Edit1, d::kEdit1);
   Edit1->Color = d::kEditColor;
   Edit1->Font = Font;
-  Edit1->TabOrder = 0;
 
   Panel1 = MakePanelLook(Make<TPanel>(this, d::kPanel1.name));
   Place(Panel1, d::kPanel1);

@@ -1,8 +1,8 @@
 // The challenge window as designed, at 96 pixels per inch: every control's
-// place, size and alignment, the colours, fonts, texts and timings. The form
-// is built from this table; nothing else repeats these values.
+// place and size, the colours, fonts, texts and timings. The form is built
+// from this table; nothing else repeats these values. The design's alignments
+// (in the comments) hold by these rectangles: the window never changes size.
 #pragma once
-#include "forms/forms.h"
 #include "forms/types.h"
 
 namespace bq::ui::design {
@@ -10,11 +10,10 @@ namespace bq::ui::design {
 struct ControlDesign {
   const char* name;
   int left, top, width, height;  // relative to the parent's client area
-  TAlign align;
 };
 
 // The form: borderless, its client area is the whole window.
-constexpr ControlDesign kNolt{"Nolt", 192, 107, 286, 169, TAlign::alNone};
+constexpr ControlDesign kNolt{"Nolt", 192, 107, 286, 169};
 constexpr char kFormCaption[] = "Nolt";  // no title bar to show it in
 constexpr TColor kFormColor = clBtnFace;
 constexpr char kFontName[] = "MS Sans Serif";
@@ -22,14 +21,14 @@ constexpr int kFontSize = 8;  // points: 11 pixels at 96 ppi
 constexpr TColor kFontColor = clWindowText;
 
 // In the order of the form's declaration.
-constexpr ControlDesign kPanel5{"Panel5", 0, 129, 286, 40, TAlign::alBottom};  // the button bar
-constexpr ControlDesign kSpeedButton1{"SpeedButton1", 210, 2, 33, 32, TAlign::alNone};  // in Panel5
-constexpr ControlDesign kSpeedButton2{"SpeedButton2", 251, 2, 32, 32, TAlign::alNone};  // in Panel5
-constexpr ControlDesign kEdit1{"Edit1", 4, 9, 176, 19, TAlign::alNone};                 // in Panel5
-constexpr ControlDesign kPanel1{"Panel1", 0, 0, 286, 25, TAlign::alTop};       // the header
-constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104, TAlign::alRight};   // side strip
-constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104, TAlign::alLeft};      // side strip
-constexpr ControlDesign kImage1{"Image1", 3, 25, 280, 104, TAlign::alClient};  // the challenge
+constexpr ControlDesign kPanel5{"Panel5", 0, 129, 286, 40};             // bottom: the button bar
+constexpr ControlDesign kSpeedButton1{"SpeedButton1", 210, 2, 33, 32};  // in Panel5
+constexpr ControlDesign kSpeedButton2{"SpeedButton2", 251, 2, 32, 32};  // in Panel5
+constexpr ControlDesign kEdit1{"Edit1", 4, 9, 176, 19};                 // in Panel5
+constexpr ControlDesign kPanel1{"Panel1", 0, 0, 286, 25};               // top: the header
+constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104};             // right: side strip
+constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104};               // left: side strip
+constexpr ControlDesign kImage1{"Image1", 3, 25, 280, 104};             // the rest: the challenge
 
 constexpr TColor kPanelColor = 11696987;  // 0x00B27B5B: red 91, green 123, blue 178
 constexpr TColor kHeaderFontColor = clWhite;

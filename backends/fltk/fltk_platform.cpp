@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backends/fltk/fltk_widgets.h"
+#include "backends/fltk/fltk_error_box.h"
+#include "backends/fltk/fltk_form_peer.h"
 #include "backends/fltk/x11_desktop.h"
 #include "backends/posix/posix_system.h"
 #include "canvas/memory_canvas.h"

@@ -27,10 +27,7 @@ class NullFormPeer : public FormPeer {
     return it == p_.edit_texts.end() ? std::string() : it->second;
   }
   void SetEditText(TEdit& edit, const std::string& text) override { p_.edit_texts[&edit] = text; }
-  void ReleaseCapture() override { p_.log.push_back("release capture"); }
-  void Perform(unsigned msg, std::uintptr_t w, std::intptr_t l) override {
-    p_.log.push_back("perform " + Hex(msg) + " " + Hex(w) + " " + std::to_string(l));
-  }
+  void BeginUserMove() override { p_.log.push_back("begin move"); }
 
  private:
   NullPlatform& p_;

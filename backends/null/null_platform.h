@@ -68,7 +68,7 @@ class NullPlatform : public Platform {
 
   // --- what happened, in order: "show", "hide", "focus Edit1", "invalidate Image1",
   // "timer Timer1 on 50", "timer Timer1 off", "foreground 0x10", "error <title>: <text>",
-  // "release capture", "perform 0x112 0xf012 0", "terminate", "loop", "connect"
+  // "begin move", "terminate", "loop", "connect"
   std::vector<std::string> log;
   bool terminated = false;
 

@@ -17,34 +17,16 @@
 
 #include <algorithm>
 
+#include "backends/win32/win32_dib.h"
+
 namespace bq::win32 {
 
 namespace {
 
-// A COLORREF (0x00BBGGRR) as a pixel of a 32-bit BI_RGB section (0x00RRGGBB).
-constexpr std::uint32_t PixelFrom(COLORREF c) {
-  return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-}
+// A COLORREF has TColor's layout, 0x00BBGGRR.
+constexpr std::uint32_t PixelFrom(COLORREF c) { return PixelOf(static_cast<TColor>(c)); }
 
 constexpr std::uint32_t kWhitePixel = 0x00FFFFFFu;
-
-// A top-down 32-bit DIB section of width x height; *bits gets its memory.
-HBITMAP CreateSection(HDC dc, int width, int height, void** bits) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  *bits = nullptr;
-  HBITMAP section = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-  if (!*bits && section) {
-    ::DeleteObject(section);
-    return nullptr;
-  }
-  return section;
-}
 
 }  // namespace
 
@@ -53,21 +35,13 @@ COLORREF ColorRefFrom(TColor color) {
   return ColorRef(GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
-HFONT CreateCanvasFont(const TFont& font, int pixels) {
-  // A negative height asks for the character height (the em), as a size in
-  // points means. Outline precision keeps the face scalable: a bitmap face of
-  // the same name would snap to its few designed sizes.
-  return ::CreateFontA(-pixels, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                       (font.Style & fsItalic) ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
-}
+std::uint32_t PixelFromColor(TColor color) { return PixelFrom(ColorRefFrom(color)); }
 
 GdiBitmap::GdiBitmap(int width, int height, int ppi)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), canvas_(*this, ppi) {
   void* bits = nullptr;
   dc_.reset(::CreateCompatibleDC(nullptr));
-  if (dc_) dib_.reset(CreateSection(dc_.get(), width_, height_, &bits));
+  if (dc_) dib_.reset(CreateTopDownSection(dc_.get(), width_, height_, &bits));
   if (!dc_ || !dib_) return;  // drawing then does nothing, as on a lost device
   bits_ = static_cast<std::uint32_t*>(bits);
   std::fill_n(bits_, static_cast<std::size_t>(width_) * height_, kWhitePixel);
@@ -120,15 +94,7 @@ void GdiCanvas::SetPixel(int x, int y, TColor color) {
 }
 
 GdiCanvas::FontEntry& GdiCanvas::CurrentFont() {
-  const int pixels = PointsToPixels(Font.Size, ppi_);
-  auto key = std::make_tuple(Font.Name, pixels, Font.Style);
-  auto it = fonts_.find(key);
-  if (it == fonts_.end()) {
-    it = fonts_.emplace(std::move(key), FontEntry{}).first;
-    it->second.font.reset(CreateCanvasFont(Font, pixels));
-    it->second.heights.fill(-1);
-  }
-  return it->second;
+  return fonts_.Get(Font, PointsToPixels(Font.Size, ppi_));
 }
 
 void GdiCanvas::SelectFontInto(HDC dc, HFONT* selected, FontEntry& font) {
@@ -150,7 +116,7 @@ int GdiCanvas::Measure(FontEntry& font, std::string_view text) {
 int GdiCanvas::TextHeight(std::string_view text) {
   FontEntry& font = CurrentFont();
   if (text.size() != 1) return Measure(font, text);
-  std::int16_t& height = font.heights[static_cast<unsigned char>(text[0])];
+  std::int16_t& height = font.data.heights[static_cast<unsigned char>(text[0])];
   if (height < 0) {
     const int measured = Measure(font, text);
     if (measured < 0 || measured > 0x7FFF) return measured;
@@ -160,7 +126,7 @@ int GdiCanvas::TextHeight(std::string_view text) {
 }
 
 const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
-  std::unique_ptr<Glyph>& slot = font.glyphs[c];
+  std::unique_ptr<Glyph>& slot = font.data.glyphs[c];
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();
   Glyph& glyph = *slot;
@@ -176,7 +142,7 @@ const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
             height = static_cast<int>(cell.cy) + 2 * pad;
   if (width > 0x3FFF || height > 0x3FFF) return glyph;
   void* bits = nullptr;
-  UniqueBitmap section(CreateSection(dc, width, height, &bits));
+  UniqueBitmap section(CreateTopDownSection(dc, width, height, &bits));
   if (!section) return glyph;
   auto* pixels = static_cast<std::uint32_t*>(bits);
   std::fill_n(pixels, static_cast<std::size_t>(width) * height, kWhitePixel);

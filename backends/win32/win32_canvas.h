@@ -1,7 +1,8 @@
 // TBitmap and TCanvas on GDI: a 32-bit DIB section selected into a memory DC,
-// with the canvas primitives the challenge drawing uses. Fonts are cached per
-// face, pixel height and style, pens per colour. Dots and the characters of a
-// clear-brush text go straight into the section's memory; the rest is GDI.
+// with the canvas primitives the challenge drawing uses. Fonts come from the
+// font cache (win32_fonts.h), pens are kept per colour. Dots and the
+// characters of a clear-brush text go straight into the section's memory; the
+// rest is GDI.
 #pragma once
 #include "backends/win32/win32_api.h"
 
@@ -10,20 +11,18 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
 #include "forms/canvas.h"
 
 namespace bq::win32 {
 
-// TColor to a GDI COLORREF; system colours are looked up.
+// TColor to a GDI COLORREF; system colours are Windows' own.
 COLORREF ColorRefFrom(TColor color);
-
-// A new GDI font for `font` at a character height of `pixels`: the one the
-// canvas draws with, and so the one any drawing compared with it must use.
-HFONT CreateCanvasFont(const TFont& font, int pixels);
+// The same as a pixel of a DIB section (0x00RRGGBB).
+std::uint32_t PixelFromColor(TColor color);
 
 class GdiBitmap;
 
@@ -50,12 +49,13 @@ class GdiCanvas : public TCanvas {
     std::vector<Run> runs;
     bool exact = false;
   };
-  // One font and what has been learnt about its one-byte texts.
-  struct FontEntry {
-    UniqueFont font;
+  // What has been learnt about one font's one-byte texts.
+  struct FontData {
+    FontData() { heights.fill(-1); }
     std::array<std::int16_t, 256> heights;  // -1: not measured yet
     std::array<std::unique_ptr<Glyph>, 256> glyphs;
   };
+  using FontEntry = FontCache<FontData>::Entry;
 
   FontEntry& CurrentFont();
   void SelectFontInto(HDC dc, HFONT* selected, FontEntry& font);
@@ -71,7 +71,7 @@ class GdiCanvas : public TCanvas {
   HFONT scratch_selected_ = nullptr;
   // GDI has drawn since the pixels were last written directly.
   bool gdi_pending_ = false;
-  std::map<std::tuple<std::string, int, TFontStyles>, FontEntry> fonts_;
+  FontCache<FontData> fonts_{FontUse::Canvas};
   std::map<COLORREF, UniquePen> pens_;
   // Measures texts and renders glyphs without disturbing the bitmap's DC.
   // Declared after the fonts: it goes first, and with it their selection.

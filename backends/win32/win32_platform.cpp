@@ -4,8 +4,8 @@
 #include "backends/win32/win32_platform.h"
 
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_form_peer.h"
 #include "backends/win32/win32_text.h"
-#include "backends/win32/win32_widgets.h"
 #include "forms/forms.h"
 
 namespace bq::win32 {

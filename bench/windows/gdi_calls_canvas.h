@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
 #include "forms/canvas.h"
 
@@ -77,18 +77,12 @@ class GdiCallsCanvas : public TCanvas {
 
  private:
   void SelectFont() {
-    const int pixels = PointsToPixels(Font.Size, ppi_);
-    auto key = std::make_tuple(Font.Name, pixels, Font.Style);
-    auto it = fonts_.find(key);
-    if (it == fonts_.end()) {
-      it = fonts_.emplace(std::move(key), UniqueFont(CreateCanvasFont(Font, pixels))).first;
-    }
-    ::SelectObject(bitmap_.Dc(), it->second.get());
+    ::SelectObject(bitmap_.Dc(), fonts_.Get(Font, PointsToPixels(Font.Size, ppi_)).font.get());
   }
 
   GdiBitmap& bitmap_;
   int ppi_;
-  std::map<std::tuple<std::string, int, TFontStyles>, UniqueFont> fonts_;
+  FontCache<> fonts_{FontUse::Canvas};  // the canvas's fonts, so both draw alike
   std::map<COLORREF, UniquePen> pens_;
 };
 

@@ -1,21 +1,28 @@
 // The form's controls as Win32 windows. Panels, the image and the speed
-// buttons are our own window classes that paint themselves; the answer field
-// is the system EDIT. Every text the user sees goes through the wide API, so
-// the built-in Russian texts show whatever the ANSI code page is.
-#include "backends/win32/win32_widgets.h"
+// buttons (win32_speed_button.cpp) are our own window classes that paint
+// themselves; the answer field is the system EDIT. Every text the user sees
+// goes through the wide API, so the built-in Russian texts show whatever the
+// ANSI code page is.
+// What this backend honours of the widget layer:
+//   form           bounds, Caption (the window text), Color, BorderStyle, close requests
+//   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
+//   TImage         bounds, the picture, OnMouseDown
+//   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
+//   TSpeedButton   bounds, Glyph, TSpeedButton's look and clicks
+//   every control  Hint with ShowHint; focus; BeginUserMove (the system's own move)
+#include "backends/win32/win32_form_peer.h"
 
-#include <algorithm>
 #include <list>
 #include <map>
-#include <tuple>
-#include <vector>
 
 #include "backends/win32/resource_ids.h"
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_controls.h"
+#include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
+#include "backends/win32/win32_speed_button.h"
 #include "backends/win32/win32_text.h"
 #include "forms/forms.h"
-#include "ui/pictures.h"
 
 namespace bq::win32 {
 
@@ -26,71 +33,21 @@ constexpr wchar_t kPanelClass[] = L"BrimquellPanel";
 constexpr wchar_t kImageClass[] = L"BrimquellImage";
 constexpr wchar_t kButtonClass[] = L"BrimquellButton";
 
-// A glyph as 0x00RRGGBB pixels, top row first.
-struct GlyphPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-};
-
-// The shared artwork is linked in as bitmap resources; the pixel arrays are
-// the fallback should a resource be missing.
-GlyphPixels LoadGlyph(HINSTANCE instance, const ui::Picture& picture) {
-  GlyphPixels g;
-  int id = 0;
-  if (&picture == &ui::RefreshGlyph()) id = BQ_IDB_REFRESH;
-  if (&picture == &ui::ConfirmGlyph()) id = BQ_IDB_CONFIRM;
-  if (id) {
-    UniqueBitmap bitmap(static_cast<HBITMAP>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-    BITMAP info{};
-    if (bitmap && ::GetObjectW(bitmap.get(), sizeof info, &info) && info.bmWidth > 0 &&
-        info.bmHeight > 0) {
-      BITMAPINFO want{};
-      want.bmiHeader.biSize = sizeof want.bmiHeader;
-      want.bmiHeader.biWidth = info.bmWidth;
-      want.bmiHeader.biHeight = -info.bmHeight;  // top row first
-      want.bmiHeader.biPlanes = 1;
-      want.bmiHeader.biBitCount = 32;
-      want.bmiHeader.biCompression = BI_RGB;
-      std::vector<std::uint32_t> pixels(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
-      WindowDc screen(nullptr);
-      if (::GetDIBits(screen.get(), bitmap.get(), 0, static_cast<UINT>(info.bmHeight),
-                      pixels.data(), &want, DIB_RGB_COLORS) == info.bmHeight) {
-        // A 32-bit resource may carry alpha in the top byte; the glyph is opaque.
-        for (auto& p : pixels) p &= 0x00FFFFFF;
-        g.width = info.bmWidth;
-        g.height = info.bmHeight;
-        g.pixels = std::move(pixels);
-        return g;
-      }
-    }
-  }
-  g.width = picture.width;
-  g.height = picture.height;
-  g.pixels.assign(picture.pixels,
-                  picture.pixels + static_cast<std::size_t>(picture.width) * picture.height);
-  return g;
+// The form's window style: borderless, or a single fixed frame with a title.
+// WS_SYSMENU draws nothing on a borderless window but lets the system's close
+// command (the task bar, Alt+F4, a window manager) reach us as WM_CLOSE.
+DWORD FormStyle(const TForm& form) {
+  const DWORD frame = form.BorderStyle == TFormBorderStyle::bsNone
+                          ? WS_POPUP
+                          : WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX;
+  return frame | WS_SYSMENU | WS_CLIPCHILDREN;
 }
 
-BITMAPINFO TopDownInfo(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
-void FillWith(HDC dc, const RECT& r, TColor color) {
-  ::SetDCBrushColor(dc, ColorRefFrom(color));
-  ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-}
-
-TColor ParentColor(const TControl& control) {
-  return control.Parent() ? control.Parent()->Color : control.Color;
+// The form's outer rectangle: its bounds give the place and the client size.
+RECT FormWindowRect(const TForm& form) {
+  RECT r{0, 0, form.ClientWidth(), form.ClientHeight()};
+  ::AdjustWindowRectEx(&r, FormStyle(form), FALSE, 0);
+  return {form.Left(), form.Top(), form.Left() + r.right - r.left, form.Top() + r.bottom - r.top};
 }
 
 class Win32FormPeer;
@@ -100,12 +57,7 @@ struct ControlWindow {
   Win32FormPeer* peer = nullptr;
   TControl* control = nullptr;  // null for the form itself
   HWND hwnd = nullptr;
-  // Speed buttons only.
-  GlyphPixels glyph;
-  bool hover = false;
-  bool pressed = false;
-  bool captured = false;
-  bool tracking = false;
+  std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
 };
 
 class Win32FormPeer : public FormPeer {
@@ -119,9 +71,12 @@ class Win32FormPeer : public FormPeer {
   void SetFocus(TWinControl& control) override;
   std::string EditText(const TEdit& edit) const override;
   void SetEditText(TEdit& edit, const std::string& text) override;
-  void ReleaseCapture() override { ::ReleaseCapture(); }
-  void Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) override {
-    ::SendMessageW(form_window_.get(), msg, wparam, lparam);
+  void BeginUserMove() override {
+    // The system's own move: the press's capture is let go, then the move
+    // command with the mouse (SC_MOVE | HTCAPTION) runs its loop until the
+    // button is let go.
+    ::ReleaseCapture();
+    ::SendMessageW(form_window_.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
   }
 
  private:
@@ -138,7 +93,6 @@ class Win32FormPeer : public FormPeer {
   LRESULT OnEditColor(HDC dc, HWND edit);
   // The rest of what a parent of the answer field (the form, a panel) does.
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  void PaintButton(ControlWindow& w, HDC dc);
 
   HWND WindowOf(const TControl& control) const;
   HFONT FontFor(const TFont& font);
@@ -149,7 +103,7 @@ class Win32FormPeer : public FormPeer {
   HINSTANCE instance_;
   TForm& form_;
   // Declared before the windows that use them, so they outlive those windows.
-  std::map<std::tuple<std::string, int, TFontStyles>, UniqueFont> fonts_;
+  FontCache<> fonts_{FontUse::Controls};
   std::map<TColor, UniqueBrush> brushes_;
   std::list<ControlWindow> windows_;  // stable addresses: windows point at them
   std::map<const TControl*, HWND> hwnds_;
@@ -163,13 +117,10 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form) : instance_(instan
   RegisterClasses(instance);
   ControlWindow& self = windows_.emplace_back();
   self.peer = this;
-  // Borderless: WS_POPUP without caption or frame, so the client area is the
-  // whole window. WS_SYSMENU draws nothing here but lets the system's close
-  // command (the task bar, Alt+F4, a window manager) reach us as WM_CLOSE.
-  const DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
-  form_window_.reset(::CreateWindowExW(0, kFormClass, WideFromUtf8(form.Caption()).c_str(), style,
-                                       form.Left(), form.Top(), form.Width(), form.Height(),
-                                       nullptr, nullptr, instance, &self));
+  const RECT r = FormWindowRect(form);
+  form_window_.reset(::CreateWindowExW(0, kFormClass, WideFromUtf8(form.Caption()).c_str(),
+                                       FormStyle(form), r.left, r.top, r.right - r.left,
+                                       r.bottom - r.top, nullptr, nullptr, instance, &self));
   if (!form_window_) return;
   CreateChildren();
   CreateTooltips();
@@ -215,28 +166,31 @@ void Win32FormPeer::CreateChildren() {
     w.peer = this;
     w.control = control;
     const wchar_t* cls = nullptr;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    if (dynamic_cast<TPanel*>(control)) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, ex_style = 0;
+    std::string text;
+    if (auto* panel = dynamic_cast<TPanel*>(control)) {
       cls = kPanelClass;
       style |= WS_CLIPCHILDREN;
+      // The caption is also the window text, so other programs (screen
+      // readers, tests) can read it; we paint it ourselves.
+      text = panel->Caption();
     } else if (dynamic_cast<TImage*>(control)) {
       cls = kImageClass;
     } else if (auto* button = dynamic_cast<TSpeedButton*>(control)) {
       cls = kButtonClass;
-      if (button->Glyph) w.glyph = LoadGlyph(instance_, *button->Glyph);
-    } else if (dynamic_cast<TEdit*>(control)) {
-      // The thin flat border is WS_BORDER without WS_EX_CLIENTEDGE's 3-D look.
+      w.button = std::make_unique<SpeedButtonWindow>(*button);
+    } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
+      // Flat: the thin WS_BORDER without WS_EX_CLIENTEDGE's sunken 3-D look.
       cls = L"EDIT";
-      style |= WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+      style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT | (edit->Flat ? WS_BORDER : 0);
+      ex_style = edit->Flat ? 0 : WS_EX_CLIENTEDGE;
     } else {
       windows_.pop_back();
       continue;
     }
     const TRect& r = control->BoundsRect();
-    // A panel's caption is also its window text, so other programs (screen
-    // readers, tests) can read it; we paint it ourselves.
     const HWND hwnd =
-        ::CreateWindowExW(0, cls, WideFromUtf8(control->Caption()).c_str(), style, r.Left, r.Top,
+        ::CreateWindowExW(ex_style, cls, WideFromUtf8(text).c_str(), style, r.Left, r.Top,
                           r.Width(), r.Height(), parent_window, nullptr, instance_, &w);
     if (!hwnd) {
       windows_.pop_back();
@@ -283,22 +237,7 @@ HWND Win32FormPeer::WindowOf(const TControl& control) const {
 
 HFONT Win32FormPeer::FontFor(const TFont& font) {
   // The form's own density: fonts grow with the layout at 144 ppi.
-  const int pixels = PointsToPixels(font.Size, form_.PixelsPerInch());
-  auto key = std::make_tuple(font.Name, pixels, font.Style);
-  auto it = fonts_.find(key);
-  if (it == fonts_.end()) {
-    LOGFONTW lf{};
-    lf.lfHeight = -pixels;
-    lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.Style & fsItalic) ? TRUE : FALSE;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    const std::wstring face = WideFromUtf8(font.Name);
-    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    it = fonts_.emplace(std::move(key), UniqueFont(::CreateFontIndirectW(&lf))).first;
-  }
-  return it->second.get();
+  return fonts_.Get(font, PointsToPixels(font.Size, form_.PixelsPerInch())).font.get();
 }
 
 HBRUSH Win32FormPeer::BrushFor(TColor color) {
@@ -319,13 +258,20 @@ void Win32FormPeer::Hide() { ::ShowWindow(form_window_.get(), SW_HIDE); }
 void Win32FormPeer::ControlChanged(TControl& control) {
   const HWND hwnd = WindowOf(control);
   if (!hwnd) return;
+  if (&control == &form_) {
+    const RECT r = FormWindowRect(form_);
+    ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowTextW(hwnd, WideFromUtf8(form_.Caption()).c_str());
+    return;
+  }
   const TRect& r = control.BoundsRect();
   ::SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-  if (&control == &form_ || dynamic_cast<TPanel*>(&control)) {
-    ::SetWindowTextW(hwnd, WideFromUtf8(control.Caption()).c_str());
+  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+    ::SetWindowTextW(hwnd, WideFromUtf8(panel->Caption()).c_str());
   }
-  if (&control != &form_) ::InvalidateRect(hwnd, nullptr, FALSE);
+  ::InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void Win32FormPeer::Invalidate(TControl& control) {
@@ -378,12 +324,13 @@ LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
   return ::DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
-LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit) {
+LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
   for (const auto& [control, hwnd] : hwnds_) {
-    if (hwnd != edit) continue;
-    ::SetTextColor(dc, ColorRefFrom(control->Font.Color));
-    ::SetBkColor(dc, ColorRefFrom(control->Color));
-    return reinterpret_cast<LRESULT>(BrushFor(control->Color));
+    auto* edit = dynamic_cast<const TEdit*>(control);
+    if (hwnd != edit_window || !edit) continue;
+    ::SetTextColor(dc, ColorRefFrom(edit->Font.Color));
+    ::SetBkColor(dc, ColorRefFrom(edit->Color));
+    return reinterpret_cast<LRESULT>(BrushFor(edit->Color));
   }
   return 0;
 }
@@ -433,169 +380,31 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
 }
 
 LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  const HWND hwnd = w.hwnd;
-  TControl& panel = *w.control;
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-      PaintScope paint(hwnd);
-      RECT r;
-      ::GetClientRect(hwnd, &r);
-      FillWith(paint.dc(), r, panel.Color);  // flat: no bevel
-      if (!panel.Caption().empty()) {
-        SelectScope font(paint.dc(), FontFor(panel.Font));
-        ::SetTextColor(paint.dc(), ColorRefFrom(panel.Font.Color));
-        ::SetBkMode(paint.dc(), TRANSPARENT);
-        std::wstring text = WideFromUtf8(panel.Caption());
-        ::DrawTextW(paint.dc(), text.data(), static_cast<int>(text.size()), &r,
-                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      }
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-      const TMouseButton button = msg == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
-                                  : msg == WM_RBUTTONDOWN ? TMouseButton::mbRight
-                                                          : TMouseButton::mbMiddle;
-      panel.MouseDownEvent(button, static_cast<short>(LOWORD(lparam)),
-                           static_cast<short>(HIWORD(lparam)));
-      return 0;
-    }
-    default:
-      break;
+  auto& panel = static_cast<TPanel&>(*w.control);
+  if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT covers every pixel
+  if (msg == WM_PAINT) {
+    PaintScope paint(w.hwnd);
+    PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font));
+    return 0;
   }
-  return ParentDefault(hwnd, msg, wparam, lparam);
+  if (ReportPress(panel, msg, lparam)) return 0;
+  return ParentDefault(w.hwnd, msg, wparam, lparam);
 }
 
 LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  const HWND hwnd = w.hwnd;
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PaintScope paint(hwnd);
-      RECT r;
-      ::GetClientRect(hwnd, &r);
-      auto* image = static_cast<TImage*>(w.control);
-      auto* bitmap = dynamic_cast<GdiBitmap*>(image->Picture());
-      if (bitmap && bitmap->Dc()) {
-        ::BitBlt(paint.dc(), 0, 0, bitmap->Width(), bitmap->Height(), bitmap->Dc(), 0, 0, SRCCOPY);
-        // Should the control ever grow past its picture, the rest is background.
-        const RECT right{bitmap->Width(), 0, r.right, r.bottom};
-        const RECT below{0, bitmap->Height(), r.right, r.bottom};
-        if (right.left < right.right) FillWith(paint.dc(), right, ParentColor(*image));
-        if (below.top < below.bottom) FillWith(paint.dc(), below, ParentColor(*image));
-      } else {
-        // No picture before the first tick: the window's background colour.
-        FillWith(paint.dc(), r, ParentColor(*image));
-      }
-      return 0;
-    }
-    default:
-      break;
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    PaintScope paint(w.hwnd);
+    PaintImage(w.hwnd, paint.dc(), static_cast<TImage&>(*w.control));
+    return 0;
   }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-void Win32FormPeer::PaintButton(ControlWindow& w, HDC dc) {
-  RECT r;
-  ::GetClientRect(w.hwnd, &r);
-  const TColor face = ParentColor(*w.control);
-  FillWith(dc, r, face);
-  const bool down = w.pressed && w.captured;
-  if (!w.glyph.pixels.empty()) {
-    // The glyph's bottom-left pixel is its transparent colour: those pixels
-    // take the button's face.
-    const GlyphPixels& g = w.glyph;
-    const std::uint32_t transparent = g.pixels[static_cast<std::size_t>(g.height - 1) * g.width];
-    const COLORREF f = ColorRefFrom(face);
-    const std::uint32_t face_pixel = (f & 0xFF) << 16 | (f & 0xFF00) | ((f >> 16) & 0xFF);
-    std::vector<std::uint32_t> out(g.pixels.size());
-    std::transform(g.pixels.begin(), g.pixels.end(), out.begin(),
-                   [&](std::uint32_t p) { return p == transparent ? face_pixel : p; });
-    const BITMAPINFO info = TopDownInfo(g.width, g.height);
-    const int x = (r.right - g.width) / 2 + (down ? 1 : 0);
-    const int y = (r.bottom - g.height) / 2 + (down ? 1 : 0);
-    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(g.width), static_cast<DWORD>(g.height), 0, 0,
-                        0, static_cast<UINT>(g.height), out.data(), &info, DIB_RGB_COLORS);
-  }
-  // Flat: no edge at rest, a raised one under the mouse, a sunken one pressed.
-  if (down) {
-    ::DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-  } else if (w.hover) {
-    ::DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
-  }
+  if (ReportPress(*w.control, msg, lparam)) return 0;
+  return ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
 }
 
 LRESULT Win32FormPeer::OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  const HWND hwnd = w.hwnd;
-  auto redraw = [&] { ::InvalidateRect(hwnd, nullptr, FALSE); };
-  auto inside = [&] {
-    RECT r;
-    ::GetClientRect(hwnd, &r);
-    const POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-    return ::PtInRect(&r, p) != FALSE;
-  };
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PaintScope paint(hwnd);
-      PaintButton(w, paint.dc());
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (!w.tracking) {
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-        w.tracking = ::TrackMouseEvent(&track) != FALSE;
-      }
-      const bool over = inside();
-      const bool pressed = w.captured && over;
-      if (over != w.hover || pressed != w.pressed) {
-        w.hover = over;
-        w.pressed = pressed;
-        redraw();
-      }
-      return 0;
-    }
-    case WM_MOUSELEAVE:
-      w.tracking = false;
-      if (!w.captured && w.hover) {
-        w.hover = false;
-        redraw();
-      }
-      return 0;
-    case WM_LBUTTONDOWN:
-      // A speed button never takes the focus: it stays in the answer field.
-      w.captured = true;
-      w.pressed = true;
-      ::SetCapture(hwnd);
-      redraw();
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!w.captured) return 0;
-      const bool click = inside();
-      w.captured = false;
-      w.pressed = false;
-      w.hover = click;
-      ::ReleaseCapture();
-      redraw();
-      if (click) static_cast<TSpeedButton*>(w.control)->ClickEvent();
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (w.captured) {
-        w.captured = false;
-        w.pressed = false;
-        redraw();
-      }
-      return 0;
-    default:
-      break;
-  }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  return w.button ? w.button->Handle(w.hwnd, msg, wparam, lparam)
+                  : ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
 }
 
 }  // namespace

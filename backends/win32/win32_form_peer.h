@@ -1,5 +1,5 @@
-// The native side of a form on Win32: one top-level borderless window, a child
-// window per control, a tooltip window for the hints.
+// The native side of a form on Win32: one top-level window, a child window per
+// control, a tooltip window for the hints.
 #pragma once
 #include <memory>
 

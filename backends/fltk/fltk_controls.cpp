@@ -1,0 +1,264 @@
+// The control widgets. FLTK 1.3 places children in window coordinates, so
+// every widget gets its control's rectangle in form client coordinates.
+// Pictures (the challenge, the button faces) are composed in memory and drawn
+// as plain RGB, which needs no XRender and looks the same on every X server.
+#include "backends/fltk/fltk_controls.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "canvas/glyph_cache.h"
+#include "canvas/memory_canvas.h"
+
+namespace bq::fltk {
+
+namespace {
+
+void PutRgb(uchar* p, std::uint32_t rgb) {
+  p[0] = static_cast<uchar>(rgb >> 16);
+  p[1] = static_cast<uchar>(rgb >> 8);
+  p[2] = static_cast<uchar>(rgb);
+}
+
+std::uint32_t ClassicPixel(TColor color) { return PixelOf(ClassicColor(color)); }
+
+TMouseButton ToMouseButton(int fl_button) {
+  switch (fl_button) {
+    case FL_RIGHT_MOUSE:
+      return TMouseButton::mbRight;
+    case FL_MIDDLE_MOUSE:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+// Reports a press to the control with control-relative coordinates.
+void ReportPress(TControl& control, const Fl_Widget& widget) {
+  control.MouseDownEvent(ToMouseButton(Fl::event_button()), Fl::event_x() - widget.x(),
+                         Fl::event_y() - widget.y());
+}
+
+}  // namespace
+
+Fl_Color ToFlColor(TColor color) {
+  const TColor rgb = ClassicColor(color);
+  return fl_rgb_color(static_cast<uchar>(GetRValue(rgb)), static_cast<uchar>(GetGValue(rgb)),
+                      static_cast<uchar>(GetBValue(rgb)));
+}
+
+Fl_Font ToFlFont(const TFont& font) {
+  // FLTK numbers its fonts: each face and style gets a number of its own on
+  // first use. FLTK's Xft takes the name to fontconfig as it stands, after a
+  // letter for the style; the name must outlive the font, so it is kept here.
+  static std::map<std::pair<std::string, TFontStyles>, std::pair<Fl_Font, std::string>> fonts;
+  static Fl_Font next = FL_FREE_FONT;
+  const TFontStyles style = font.Style & (fsBold | fsItalic);
+  auto [it, added] = fonts.try_emplace({font.Name, style});
+  if (added) {
+    const char letter = style == (fsBold | fsItalic) ? 'P'
+                        : style == fsBold            ? 'B'
+                        : style == fsItalic          ? 'I'
+                                                     : ' ';
+    it->second = {next++, letter + font.Name};
+    Fl::set_font(it->second.first, it->second.second.c_str());
+  }
+  return it->second.first;
+}
+
+int FontPixels(const TWinControl& control) {
+  const TForm* form = control.OwnerForm();
+  return PointsToPixels(control.Font.Size, form ? form->PixelsPerInch() : 96);
+}
+
+// --- the window
+
+FormWindow::FormWindow(TForm& form, const TRect& r)
+    : Fl_Double_Window(r.Left, r.Top, r.Width(), r.Height()), form_(form) {
+  // The form chose its place (beside the caller); the manager must not move it.
+  force_position(1);
+  if (form.BorderStyle == TFormBorderStyle::bsNone) border(0);
+  box(FL_FLAT_BOX);
+  color(ToFlColor(form.Color));
+  callback(OnCallback, this);
+}
+
+void FormWindow::BeginDrag(int x_root, int y_root) { drag_ = {true, x_root, y_root, x(), y()}; }
+
+void FormWindow::DragTo(int x_root, int y_root) {
+  if (!drag_.active) return;
+  position(drag_.window_x + x_root - drag_.pointer_x, drag_.window_y + y_root - drag_.pointer_y);
+}
+
+void FormWindow::draw() {
+  Fl_Double_Window::draw();
+  if (!prepared_) {
+    // Once the window is on screen, the time until the first tick is idle:
+    // open the challenge's font faces then, not on the tick.
+    prepared_ = true;
+    Fl::add_timeout(0.0, PrepareCanvasFonts);
+  }
+}
+
+void FormWindow::PrepareCanvasFonts(void*) { canvas::GlyphCache::Shared().Prepare(TFont().Name); }
+
+void FormWindow::OnCallback(Fl_Widget*, void* self) {
+  // FLTK calls the window's callback for the manager's close request and for
+  // Escape. Only the close request is ours: the form has no key handlers.
+  if (Fl::event() == FL_CLOSE) static_cast<FormWindow*>(self)->form_.Close();
+}
+
+// --- panels
+
+PanelWidget::PanelWidget(TPanel& panel, const TRect& r)
+    : Fl_Group(r.Left, r.Top, r.Width(), r.Height()), panel_(panel) {
+  end();
+  box(FL_FLAT_BOX);
+  Update();
+}
+
+void PanelWidget::Update() {
+  color(ToFlColor(panel_.Color));
+  caption_ = panel_.Caption();
+  redraw();
+}
+
+void PanelWidget::draw() {
+  if (damage() & ~FL_DAMAGE_CHILD) {
+    draw_box();
+    if (!caption_.empty()) {
+      // Drawn as one line of literal text: no FLTK '@' symbols, no line breaks.
+      fl_push_clip(x(), y(), w(), h());
+      fl_font(ToFlFont(panel_.Font), FontPixels(panel_));
+      fl_color(ToFlColor(panel_.Font.Color));
+      const int n = static_cast<int>(caption_.size());
+      const double width = fl_width(caption_.c_str(), n);
+      const int tx = x() + static_cast<int>((w() - width) / 2);
+      const int ty = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
+      fl_draw(caption_.c_str(), n, tx, ty);
+      fl_pop_clip();
+    }
+  }
+  draw_children();
+}
+
+int PanelWidget::handle(int event) {
+  auto* window = dynamic_cast<FormWindow*>(this->window());
+  switch (event) {
+    case FL_PUSH:
+      if (Fl_Group::handle(event)) return 1;  // a child of the bar took it
+      ReportPress(panel_, *this);
+      return 1;
+    case FL_DRAG:
+      if (window) window->DragTo(Fl::event_x_root(), Fl::event_y_root());
+      return 1;
+    case FL_RELEASE:
+      if (window) window->EndDrag();
+      return 1;
+    default:
+      return Fl_Group::handle(event);
+  }
+}
+
+// --- the image
+
+ImageWidget::ImageWidget(TImage& image, const TRect& r)
+    : Fl_Widget(r.Left, r.Top, r.Width(), r.Height()), image_(image) {
+  box(FL_NO_BOX);
+  Update();
+}
+
+void ImageWidget::Update() {
+  auto* bitmap = dynamic_cast<canvas::MemoryBitmap*>(image_.Picture());
+  if (!bitmap) return;
+  bw_ = bitmap->Width();
+  bh_ = bitmap->Height();
+  rgb_.resize(static_cast<std::size_t>(bw_) * bh_ * 3);
+  const std::uint32_t* px = bitmap->Pixels();
+  for (std::size_t i = 0, n = static_cast<std::size_t>(bw_) * bh_; i < n; ++i) {
+    PutRgb(&rgb_[i * 3], px[i]);
+  }
+  redraw();
+}
+
+void ImageWidget::draw() {
+  if (rgb_.empty()) return;
+  fl_push_clip(x(), y(), w(), h());
+  fl_draw_image(rgb_.data(), x(), y(), bw_, bh_, 3);
+  fl_pop_clip();
+}
+
+int ImageWidget::handle(int event) {
+  if (event != FL_PUSH) return Fl_Widget::handle(event);
+  ReportPress(image_, *this);
+  return 1;
+}
+
+// --- the answer field
+
+EditWidget::EditWidget(TEdit& edit, const TRect& r)
+    : Fl_Input(r.Left, r.Top, r.Width(), r.Height()) {
+  // Flat: a thin black line and no 3-D look.
+  box(edit.Flat ? FL_BORDER_BOX : FL_DOWN_BOX);
+  color(ToFlColor(edit.Color));
+  textfont(ToFlFont(edit.Font));
+  textsize(FontPixels(edit));
+  textcolor(ToFlColor(edit.Font.Color));
+  // FLTK's default limit is 32767 bytes; the answer has none.
+  maximum_size(edit.MaxLength > 0 ? edit.MaxLength : INT_MAX);
+  // No callback at all: Enter is not ours to handle and passes on unused.
+  when(FL_WHEN_NEVER);
+}
+
+// --- flat glyph buttons
+
+FlatButton::FlatButton(TSpeedButton& button, const TRect& r)
+    : Fl_Widget(r.Left, r.Top, r.Width(), r.Height()), button_(button) {
+  box(FL_NO_BOX);
+  // Never the keyboard focus: it stays in the answer field.
+  clear_visible_focus();
+}
+
+void FlatButton::draw() {
+  if (w() <= 0 || h() <= 0) return;
+  const std::vector<std::uint32_t> face = button_.Face(ClassicPixel);
+  if (face.size() != static_cast<std::size_t>(w()) * h()) return;  // not resized yet
+  rgb_.resize(face.size() * 3);
+  for (std::size_t i = 0; i < face.size(); ++i) PutRgb(&rgb_[i * 3], face[i]);
+  fl_draw_image(rgb_.data(), x(), y(), w(), h(), 3);
+}
+
+int FlatButton::handle(int event) {
+  switch (event) {
+    case FL_ENTER:
+      button_.MouseEnterEvent();
+      return 1;
+    case FL_LEAVE:
+      button_.MouseLeaveEvent();
+      return 1;
+    case FL_PUSH:
+      button_.PressEvent(ToMouseButton(Fl::event_button()));
+      return 1;
+    case FL_DRAG:
+      button_.MouseMoveEvent(Fl::event_inside(this) != 0);
+      return 1;
+    case FL_RELEASE:
+      // X ends the press's grab with the release: nothing to free first. The
+      // click may close the form or open the modal error box: nothing of this
+      // widget is touched after it.
+      if (button_.ReleaseEvent(Fl::event_inside(this) != 0)) button_.ClickEvent();
+      return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 0;
+    default:
+      return Fl_Widget::handle(event);
+  }
+}
+
+}  // namespace bq::fltk

@@ -1,0 +1,105 @@
+// The FLTK widgets that show the form's controls: the form's window, flat
+// panels, the image, the answer field and the flat glyph buttons. Each reads
+// its control's properties and reports the user's actions back to it; the
+// peer (fltk_form_peer.cpp) builds them and keeps them in step.
+#pragma once
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Widget.H>
+
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+
+namespace bq::fltk {
+
+// A colour of the widget layer as FLTK draws it; system colours take their
+// classic values.
+Fl_Color ToFlColor(TColor color);
+// The FLTK font for a face and style of the widget layer.
+Fl_Font ToFlFont(const TFont& font);
+// The control's character height in pixels at its form's density.
+int FontPixels(const TWinControl& control);
+
+// The form's top-level window. Without a window manager to move it, it also
+// follows the pointer itself while a press on the header holds it.
+class FormWindow : public Fl_Double_Window {
+ public:
+  FormWindow(TForm& form, const TRect& r);
+  // The press at (x_root, y_root) moves the window until it is let go.
+  void BeginDrag(int x_root, int y_root);
+  void DragTo(int x_root, int y_root);
+  void EndDrag() { drag_.active = false; }
+
+ protected:
+  void draw() override;
+
+ private:
+  static void PrepareCanvasFonts(void*);
+  static void OnCallback(Fl_Widget*, void* self);
+
+  struct Drag {
+    bool active = false;
+    int pointer_x = 0, pointer_y = 0, window_x = 0, window_y = 0;
+  };
+  TForm& form_;
+  Drag drag_;
+  bool prepared_ = false;
+};
+
+// A press on the panel itself (not on a child) goes to the control.
+class PanelWidget : public Fl_Group {
+ public:
+  PanelWidget(TPanel& panel, const TRect& r);
+  // The caption, colour or font changed.
+  void Update();
+
+ protected:
+  void draw() override;
+  int handle(int event) override;
+
+ private:
+  TPanel& panel_;
+  std::string caption_;
+};
+
+// Shows a copy of the image's bitmap, or nothing (the window's colour) until
+// it has one.
+class ImageWidget : public Fl_Widget {
+ public:
+  ImageWidget(TImage& image, const TRect& r);
+  // Copies the picture as it is now; the canvas may be drawn on again later.
+  void Update();
+
+ protected:
+  void draw() override;
+  int handle(int event) override;
+
+ private:
+  TImage& image_;
+  std::vector<uchar> rgb_;
+  int bw_ = 0, bh_ = 0;
+};
+
+class EditWidget : public Fl_Input {
+ public:
+  EditWidget(TEdit& edit, const TRect& r);
+};
+
+// Reports the pointer to the speed button and paints the face it describes.
+class FlatButton : public Fl_Widget {
+ public:
+  FlatButton(TSpeedButton& button, const TRect& r);
+
+ protected:
+  void draw() override;
+  int handle(int event) override;
+
+ private:
+  TSpeedButton& button_;
+  std::vector<uchar> rgb_;
+};
+
+}  // namespace bq::fltk

@@ -1,0 +1,76 @@
+// Painting of the panels and the image, and presses on them. Both paint every
+// pixel of their window, so their windows erase nothing first.
+#include "backends/win32/win32_controls.h"
+
+#include <string>
+
+#include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_handles.h"
+#include "backends/win32/win32_text.h"
+
+namespace bq::win32 {
+
+namespace {
+
+TColor ParentColor(const TControl& control) {
+  return control.Parent() ? control.Parent()->Color : clBtnFace;
+}
+
+}  // namespace
+
+void FillWith(HDC dc, const RECT& r, TColor color) {
+  ::SetDCBrushColor(dc, ColorRefFrom(color));
+  ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+void PaintPanel(HWND hwnd, HDC dc, const TPanel& panel, HFONT font) {
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  FillWith(dc, r, panel.Color);  // flat: no bevel
+  if (panel.Caption().empty()) return;
+  SelectScope select(dc, font);
+  ::SetTextColor(dc, ColorRefFrom(panel.Font.Color));
+  ::SetBkMode(dc, TRANSPARENT);
+  std::wstring text = WideFromUtf8(panel.Caption());
+  ::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void PaintImage(HWND hwnd, HDC dc, const TImage& image) {
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  auto* bitmap = dynamic_cast<GdiBitmap*>(image.Picture());
+  if (!bitmap || !bitmap->Dc()) {
+    // No picture before the first tick: the window's background colour.
+    FillWith(dc, r, ParentColor(image));
+    return;
+  }
+  ::BitBlt(dc, 0, 0, bitmap->Width(), bitmap->Height(), bitmap->Dc(), 0, 0, SRCCOPY);
+  // Should the control ever grow past its picture, the rest is background.
+  const RECT right{bitmap->Width(), 0, r.right, r.bottom};
+  const RECT below{0, bitmap->Height(), r.right, r.bottom};
+  if (right.left < right.right) FillWith(dc, right, ParentColor(image));
+  if (below.top < below.bottom) FillWith(dc, below, ParentColor(image));
+}
+
+bool ReportPress(TControl& control, UINT msg, LPARAM lparam) {
+  TMouseButton button;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      button = TMouseButton::mbLeft;
+      break;
+    case WM_RBUTTONDOWN:
+      button = TMouseButton::mbRight;
+      break;
+    case WM_MBUTTONDOWN:
+      button = TMouseButton::mbMiddle;
+      break;
+    default:
+      return false;
+  }
+  control.MouseDownEvent(button, static_cast<short>(LOWORD(lparam)),
+                         static_cast<short>(HIWORD(lparam)));
+  return true;
+}
+
+}  // namespace bq::win32

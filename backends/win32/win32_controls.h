@@ -1,0 +1,19 @@
+// What our own panel and image windows draw and report: the painting of a
+// panel and of the image, and a press passed to its control. The peer
+// (win32_form_peer.cpp) routes their messages here.
+#pragma once
+#include "backends/win32/win32_api.h"
+
+namespace bq::win32 {
+
+// Fills `r` with `color`, system colours as Windows has them.
+void FillWith(HDC dc, const RECT& r, TColor color);
+// Flat: the panel's colour and its caption centred in one line, in `font`.
+void PaintPanel(HWND hwnd, HDC dc, const TPanel& panel, HFONT font);
+// The picture, or before there is one the parent's colour.
+void PaintImage(HWND hwnd, HDC dc, const TImage& image);
+// A button press (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) reported to
+// `control` in its own client coordinates; false for any other message.
+bool ReportPress(TControl& control, UINT msg, LPARAM lparam);
+
+}  // namespace bq::win32

@@ -1,0 +1,55 @@
+// GDI fonts for the widget layer's TFont, made on first use, once per face,
+// character height and style, and kept as long as their cache: the one font
+// cache of the canvas, of the form's controls and of the benchmark's plain
+// GDI canvas.
+#pragma once
+#include "backends/win32/win32_api.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "backends/win32/win32_handles.h"
+#include "forms/types.h"
+
+namespace bq::win32 {
+
+enum class FontUse {
+  Canvas,    // the challenge: outline faces, glyphs in one pure colour
+  Controls,  // captions and the answer field: the system's own rendering
+};
+
+// A new GDI font for `font` at a character height of `pixels`.
+HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use);
+
+struct NoFontData {};
+
+// `Data` is what its user learns about each font (the canvas: text heights
+// and glyph pixels); it is made with the font and goes with it.
+template <class Data = NoFontData>
+class FontCache {
+ public:
+  struct Entry {
+    UniqueFont font;
+    Data data{};
+  };
+
+  explicit FontCache(FontUse use) : use_(use) {}
+
+  Entry& Get(const TFont& font, int pixels) {
+    auto key = std::make_tuple(font.Name, pixels, font.Style);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+      it = entries_.emplace(std::move(key), Entry{}).first;
+      it->second.font.reset(CreateGdiFont(font, pixels, use_));
+    }
+    return it->second;
+  }
+
+ private:
+  FontUse use_;
+  std::map<std::tuple<std::string, int, TFontStyles>, Entry> entries_;
+};
+
+}  // namespace bq::win32
