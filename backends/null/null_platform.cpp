@@ -1,4 +1,8 @@
 // The null backend's peer and platform: everything is a line in the log.
+// What this backend honours of the widget layer: show and hide, focus, an
+// image's or a button's repaint, BeginUserMove and the timers, each logged;
+// the answer field's text, held. It draws nothing, so no property that only
+// changes the look is read.
 #include "backends/null/null_platform.h"
 
 #include <algorithm>

@@ -73,4 +73,28 @@ bool ReportPress(TControl& control, UINT msg, LPARAM lparam) {
   return true;
 }
 
+UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
+                              const std::map<const TControl*, HWND>& windows) {
+  UniqueWindow tooltip(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_window,
+                                         nullptr, instance, nullptr));
+  if (!tooltip) return tooltip;
+  // Each control shows its own hint when it asks to, whatever its parent says.
+  for (const auto& [control, hwnd] : windows) {
+    if (!control->ShowHint || control->Hint.empty()) continue;
+    std::wstring text = WideFromUtf8(control->Hint);
+    TTTOOLINFOW tool{};
+    // The size the classic common controls know; the newer, larger struct
+    // is refused by comctl32 before version 6.
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    tool.lpszText = text.data();  // copied by the tooltip
+    ::SendMessageW(tooltip.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  return tooltip;
+}
+
 }  // namespace bq::win32

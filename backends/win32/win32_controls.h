@@ -1,8 +1,12 @@
-// What our own panel and image windows draw and report: the painting of a
-// panel and of the image, and a press passed to its control. The peer
-// (win32_form_peer.cpp) routes their messages here.
+// What the controls' windows show and report: the painting of a panel and of
+// the image, a press passed to its control, and the tooltips of the hints.
+// The peer (win32_form_peer.cpp) routes their messages here.
 #pragma once
 #include "backends/win32/win32_api.h"
+
+#include <map>
+
+#include "backends/win32/win32_handles.h"
 
 namespace bq::win32 {
 
@@ -15,5 +19,9 @@ void PaintImage(HWND hwnd, HDC dc, const TImage& image);
 // A button press (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) reported to
 // `control` in its own client coordinates; false for any other message.
 bool ReportPress(TControl& control, UINT msg, LPARAM lparam);
+// The tooltip window, owned by `form_window`, with the hint of each control
+// in `windows` that asks for it; none if the system gives no tooltip window.
+UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
+                              const std::map<const TControl*, HWND>& windows);
 
 }  // namespace bq::win32

@@ -98,7 +98,6 @@ class Win32FormPeer : public FormPeer {
   HFONT FontFor(const TFont& font);
   HBRUSH BrushFor(TColor color);
   void CreateChildren();
-  void CreateTooltips();
 
   HINSTANCE instance_;
   TForm& form_;
@@ -123,7 +122,7 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form) : instance_(instan
                                        r.bottom - r.top, nullptr, nullptr, instance, &self));
   if (!form_window_) return;
   CreateChildren();
-  CreateTooltips();
+  tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_);
 }
 
 void Win32FormPeer::RegisterClasses(HINSTANCE instance) {
@@ -204,28 +203,6 @@ void Win32FormPeer::CreateChildren() {
       ::SendMessageW(hwnd, EM_SETLIMITTEXT, edit->MaxLength > 0 ? edit->MaxLength : 0, 0);
       ::SetWindowTextW(hwnd, WideFromUtf8(edit->Text()).c_str());
     }
-  }
-}
-
-void Win32FormPeer::CreateTooltips() {
-  tooltip_.reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_window_.get(),
-                                   nullptr, instance_, nullptr));
-  if (!tooltip_) return;
-  // Each control shows its own hint when it asks to, whatever its parent says.
-  for (const auto& [control, hwnd] : hwnds_) {
-    if (!control->ShowHint || control->Hint.empty()) continue;
-    std::wstring text = WideFromUtf8(control->Hint);
-    TTTOOLINFOW tool{};
-    // The size the classic common controls know; the newer, larger struct
-    // is refused by comctl32 before version 6.
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = form_window_.get();
-    tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    tool.lpszText = text.data();  // copied by the tooltip
-    ::SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 
