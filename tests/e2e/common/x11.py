@@ -1,0 +1,92 @@
+"""The X display the cases run on: its windows, the pointer and keys through
+xdotool, and a server of a case's own for a display that must go away."""
+import contextlib
+import os
+import subprocess
+
+from .process import sh, wait_for
+
+
+def xdotool(*args, env=None):
+    return sh("xdotool", *args, env=env).stdout.decode()
+
+
+def windows_named(name, pid=None, env=None):
+    """Visible windows whose whole title is `name` (of process `pid`), by id."""
+    args = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid:
+        args += ["--pid", str(pid)]
+    args += ["--name", "^%s$" % name]
+    out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
+                         env=env)
+    return [int(w) for w in out.stdout.split()]
+
+
+def geometry(window):
+    """(x, y, width, height) of a window's client area on the root."""
+    info = {}
+    for line in sh("xwininfo", "-id", window).stdout.decode().splitlines():
+        if ":" in line:
+            k, v = line.split(":", 1)
+            info[k.strip()] = v.strip()
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
+def frame_geometry(window):
+    """The geometry of the window manager's frame around a client window."""
+    tree = sh("xwininfo", "-tree", "-id", window).stdout.decode()
+    parent = [l for l in tree.splitlines() if "Parent window id:" in l][0].split()[3]
+    return geometry(int(parent, 16))
+
+
+def focused_window():
+    out = sh("xdotool", "getwindowfocus", check=False).stdout.split()
+    return int(out[0]) if out else 0
+
+
+def window_pid(window):
+    out = sh("xprop", "-id", window, "_NET_WM_PID").stdout.decode()
+    if "=" not in out:
+        raise AssertionError("the window has no _NET_WM_PID")
+    return int(out.split("=")[1])
+
+
+def root_property(name):
+    return sh("xprop", "-root", name, check=False).stdout.decode()
+
+
+def window_exists(window_id):
+    return sh("xwininfo", "-id", window_id, check=False).returncode == 0
+
+
+def drag(start, delta, button=1):
+    """Presses `button` at `start` (on the root), moves by `delta`, lets go, and
+    gives the window a moment to follow."""
+    xdotool("mousemove", start[0], start[1], "sleep", "0.05", "mousedown", button,
+            "sleep", "0.05", "mousemove_relative", "--", delta[0], delta[1], "sleep", "0.05",
+            "mouseup", button, "sleep", "0.2")
+
+
+@contextlib.contextmanager
+def private_server():
+    """An Xvfb of the block's own, with no window manager: yields an environment
+    whose DISPLAY is that server once it takes connections, and the server, so
+    that the block can take it away. Ends it after the block if still there."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        number = os.read(read_end, 16).decode().strip()
+        env = dict(os.environ, DISPLAY=":" + number)
+        # The number can come before the server takes connections.
+        wait_for("the server on :" + number, lambda: subprocess.run(
+            ["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0)
+        yield env, server
+    finally:
+        os.close(read_end)
+        if server.poll() is None:
+            server.kill()
+            server.wait()
