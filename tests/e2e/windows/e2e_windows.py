@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """End-to-end tests of the Windows program under Wine, Xvfb and xdotool.
 
-The outer run boots a private Wine prefix once, then runs the cases twice
-over: on a display with openbox (most cases), and on one without a window
-manager, where the foreground hand-back can be told from its absence. Each
-case runs a fresh copy of Brimquell.exe from its own temporary folder, started
-by the caller fixture (bq-caller.exe) with an exact raw command line.
-Screenshots go to build/artifacts/windows/.
+The outer run boots a private Wine prefix once, then runs the cases in two
+parts, each on its own virtual display (see tests/e2e/common): with openbox
+(most cases), and without a window manager, where the foreground hand-back
+can be told from its absence. Each case runs a fresh copy of Brimquell.exe
+from its own temporary folder, started by the caller fixture (bq-caller.exe)
+with an exact raw command line. Screenshots go to build/artifacts/windows/.
 """
-import argparse
+import contextlib
 import errno
 import os
 import shutil
@@ -16,12 +16,14 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[3]
-BUILD = ROOT / "build" / "windows"
-ARTIFACTS = ROOT / "build" / "artifacts" / "windows"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from common import cases, launch, screen, x11  # noqa: E402
+from common.process import wait_for  # noqa: E402
+from common.x11 import windows_named, xdotool  # noqa: E402
+
+BUILD = cases.ROOT / "build" / "windows"
 PROGRAM = BUILD / "Brimquell.exe"
 FIXTURE = BUILD / "bq-caller.exe"
 CANVAS_CHECK = BUILD / "bq-canvas-check.exe"
@@ -30,7 +32,7 @@ HEADER_RGB = (91, 123, 178)  # the panels' colour
 DEFAULT_CAPTION = "Решите уравнение:"
 CALLER_RECT = (100, 80, 500, 400)  # left, top, width, height
 
-# Filled by the inner run from its arguments.
+# Set for each part from what the outer run prepared (see around_part).
 WORK = None
 WINE_ENV = None
 
@@ -66,52 +68,8 @@ def fixture(*args, timeout=20):
     return report(wine(FIXTURE, *args, timeout=timeout).stdout)
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
-
-
-def wait_until(predicate, timeout=10.0, step=0.05):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(step)
-
-
-def grab(rect):
-    """Raw RGB bytes of a screen rectangle (left, top, width, height)."""
-    left, top, width, height = rect
-    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                          "-depth", "8", "rgb:-"], check=True, timeout=20,
-                         stdout=subprocess.PIPE).stdout
-    return Pixels(width, height, raw)
-
-
-def save_screenshot(name, rect):
-    ARTIFACTS.mkdir(parents=True, exist_ok=True)
-    left, top, width, height = rect
-    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                    "+repage", str(ARTIFACTS / name)], check=True, timeout=20)
-
-
 def ansi_code_page():
     return f"cp{dict(fixture('acp'))['acp'][0]}"
-
-
-def small_disk(test, size_kib):
-    """A fresh tmpfs of its own, unmounted once the case has ended; skips the
-    case when this machine cannot mount one."""
-    where = Path(tempfile.mkdtemp(prefix="disk-", dir=WORK))
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k,mode=0755",
-                              "tmpfs", str(where)], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, timeout=20)
-    if mounted.returncode != 0:
-        test.skipTest("cannot mount a tmpfs here (needs root and mount rights): "
-                      + mounted.stdout.decode(errors="replace").strip())
-    # Lazily: Wine may still hold the program's image on it for a moment.
-    test.addCleanup(subprocess.run, ["umount", "-l", str(where)], timeout=20)
-    return where
 
 
 def fill_up(path, leave=0):
@@ -130,54 +88,6 @@ def fill_up(path, leave=0):
         os.close(fd)
     if leave:
         os.truncate(path, max(0, path.stat().st_size - leave))
-
-
-def launched_from_a_shell(test):
-    """The program started with no caller window: the foreground is the
-    desktop (with a window manager) or nothing at all (without one)."""
-    d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
-    shutil.copy(PROGRAM, d / "Brimquell.exe")
-    proc = subprocess.Popen(["wine", str(d / "Brimquell.exe")], env=WINE_ENV,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    test.addCleanup(lambda: proc.poll() is None and (fixture("close"), proc.wait(timeout=20)))
-    w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
-        Window(fixture("inspect"))))
-    test.assertTrue(w)
-    l, t, r, b = w.workarea
-    test.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
-    edit = w.child("Edit")
-    xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
-    xdotool("type", "12")
-    button = w.children[2]
-    xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
-    test.assertEqual(proc.wait(timeout=20), 0)
-    test.assertEqual((d / "RESULT.txt").read_bytes(), b"12\r\n")
-
-
-class Pixels:
-    def __init__(self, width, height, raw):
-        self.width, self.height, self.raw = width, height, raw
-
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.raw[i:i + 3])
-
-    def region(self, left, top, width, height):
-        return [self.at(x, y) for y in range(top, top + height) for x in range(left, left + width)]
-
-    def ink_columns(self, left, top, width, height):
-        """Columns of the challenge picture with character strokes in them.
-
-        Characters and lines never have blue in them, the white ground does and
-        most noise dots do. A line crosses a column in one pixel (they are
-        never steeper than 104 / 280), so a column with six or more blue-free
-        pixels holds part of a character."""
-        cols = []
-        for x in range(left, left + width):
-            n = sum(1 for y in range(top, top + height) if self.at(x, y)[2] == 0)
-            if n >= 6:
-                cols.append(x - left)
-        return cols
 
 
 class Window:
@@ -221,27 +131,33 @@ class Window:
         return self.child("Edit")[5]
 
 
-class Run:
-    """One copy of the program in a temporary folder, started by the caller."""
+def wait_for_the_field(what, timeout=10):
+    """The program's window once it is up with the focus in the answer field."""
+    def ready():
+        w = Window(fixture("inspect"))
+        return w if w.found and w.focus == "Edit" else None
+    return wait_for(what, ready, timeout, step=0.05)
 
-    def __init__(self, test, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=(),
-                 folder=None):
-        self.test = test
-        self.dir = Path(folder) if folder else Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
-        shutil.copy(PROGRAM, self.dir / "Brimquell.exe")
-        self.exe = self.dir / "Brimquell.exe"
-        self.result = self.dir / "RESULT.txt"
+
+class Launch(launch.ProgramCopy):
+    """One copy of the program in a temporary folder, started by the caller
+    fixture with the raw command line `cmdline`; unless wait_drawn=False, once
+    its first image is drawn."""
+
+    def __init__(self, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=(),
+                 folder=None, wait_drawn=True):
+        super().__init__(PROGRAM, folder=folder, parent=WORK, prefix="app-")
         self.cmdline = cmdline
         self.rect = rect
         self.cwd = cwd
         self.args = list(args)
+        self.wait = wait_drawn
         self.proc = None
         self.lines = []
-        test.addCleanup(self.stop)
+
+    def start(self):
         # A copy left running by an earlier failure would make this one end at once.
         fixture("terminate", timeout=10)
-
-    def start(self, wait_drawn=True):
         cmd_file = self.dir / "cmdline.bin"
         cmd_file.write_bytes(self.cmdline)
         argv = ["wine", str(FIXTURE), "run", "--exe", winpath(self.exe), "--cmdline-file",
@@ -252,9 +168,8 @@ class Run:
                                      stderr=subprocess.DEVNULL)
         self.read_until("launched")
         self.caller = next(v for k, v in self.lines if k == "caller")
-        if wait_drawn:
+        if self.wait:
             self.wait_drawn()
-        return self
 
     def read_until(self, key, timeout=15):
         end = time.monotonic() + timeout
@@ -265,16 +180,14 @@ class Run:
             self.lines += report([line.decode()])
             if self.lines and self.lines[-1][0] in (key, "launch-failed", "freeze-missed"):
                 return self.lines[-1]
-        self.test.fail(f"the caller never said {key!r}: {self.lines}")
+        raise AssertionError(f"the caller never said {key!r}: {self.lines}")
 
     def inspect(self):
         return Window(fixture("inspect"))
 
     def wait_drawn(self):
         # The first tick draws the image and puts the focus into the answer field.
-        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
-            self.inspect()), timeout=10)
-        self.test.assertTrue(w, "the window never came up with the focus in the answer field")
+        w = wait_for_the_field("the window with the focus in the answer field")
         time.sleep(0.15)  # let the drawing reach the screen
         return w
 
@@ -289,8 +202,8 @@ class Run:
         return self.proc.poll() is None
 
     def stop(self):
-        """After a failed case: close the program, or end it, so that the next
-        case does not meet a running copy."""
+        """Closes the program, or ends it, so that the next launch does not
+        meet a running copy."""
         if self.proc and self.proc.poll() is None:
             fixture("close", timeout=10)
             try:
@@ -327,7 +240,58 @@ class Run:
         return (w.left + x, w.top + y, width, height)
 
 
-class WindowManagerCases(unittest.TestCase):
+class WindowsCase(cases.Case):
+    """What the cases of both parts set up beyond a launch."""
+
+    def small_disk(self, size_kib):
+        """A fresh tmpfs of its own, unmounted once the case has ended; skips the
+        case when this machine cannot mount one."""
+        where = Path(tempfile.mkdtemp(prefix="disk-", dir=WORK))
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k,mode=0755",
+                                  "tmpfs", str(where)], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=20)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here (needs root and mount rights): "
+                          + mounted.stdout.decode(errors="replace").strip())
+        # Lazily: Wine may still hold the program's image on it for a moment.
+        self.addCleanup(subprocess.run, ["umount", "-l", str(where)], timeout=20)
+        return where
+
+    def skip_unless_folder_permissions_hold(self):
+        # Run by root, Wine's server (which opens the files) would ignore them;
+        # the suite starts it without CAP_DAC_OVERRIDE where it can (see inner).
+        probe = self.scratch_folder(parent=WORK)
+        probe.chmod(0o555)
+        writable = dict(fixture("canwrite", winpath(probe))).get("writable", ["?"])[0]
+        probe.chmod(0o755)
+        if writable != "0":
+            self.skipTest("a read-only folder stays writable to this Wine (root's wineserver "
+                          "with CAP_DAC_OVERRIDE: setpriv could not drop it)")
+
+    def launched_from_a_shell(self):
+        """The program started with no caller window: the foreground is the
+        desktop (with a window manager) or nothing at all (without one)."""
+        with launch.ProgramCopy(PROGRAM, parent=WORK, prefix="app-") as copy:
+            proc = subprocess.Popen(["wine", str(copy.exe)], env=WINE_ENV,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                w = wait_for_the_field("the window with the focus in the answer field")
+                l, t, r, b = w.workarea
+                self.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
+                edit = w.child("Edit")
+                xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
+                xdotool("type", "12")
+                button = w.children[2]
+                xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
+                self.assertEqual(proc.wait(timeout=20), 0)
+                self.assertEqual(copy.answer.read_bytes(), b"12\r\n")
+            finally:
+                if proc.poll() is None:
+                    fixture("close")
+                    proc.wait(timeout=20)
+
+
+class WindowManagerCases(WindowsCase):
     """Cases on a display with openbox, the usual desktop."""
 
     def test_the_program_carries_its_manifest_icon_and_glyphs_and_needs_no_dll(self):
@@ -357,62 +321,61 @@ class WindowManagerCases(unittest.TestCase):
         self.assertRegex(lines[-1], r"^checked [1-9]\d* mismatches 0$")
 
     def test_opens_beside_the_caller_borderless_with_the_designed_layout(self):
-        run = Run(self).start()
-        w = run.inspect()
-        cl, ct = CALLER_RECT[0], CALLER_RECT[1]
-        self.assertEqual((w.left, w.top), (cl + 80, ct + 150))
-        self.assertEqual((w.width, w.height), (286, 169))
-        self.assertEqual(w.client, (286, 169), "a border or title bar takes room")
-        WS_CAPTION, WS_THICKFRAME, WS_BORDER, WS_POPUP = 0xC00000, 0x40000, 0x800000, 0x80000000
-        self.assertTrue(w.style & WS_POPUP)
-        self.assertFalse(w.style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER))
-        self.assertFalse(w.topmost)
-        self.assertEqual(w.title, "Nolt")
-        self.assertEqual(w.header_caption(), DEFAULT_CAPTION)
-        # Every control where the design puts it (window client coordinates).
-        self.assertEqual(sorted(c[:5] for c in w.children), sorted([
-            ("BrimquellPanel", 0, 129, 286, 40), ("BrimquellButton", 210, 131, 33, 32),
-            ("BrimquellButton", 251, 131, 32, 32), ("Edit", 4, 138, 176, 19),
-            ("BrimquellPanel", 0, 0, 286, 25), ("BrimquellPanel", 283, 25, 3, 104),
-            ("BrimquellPanel", 0, 25, 3, 104), ("BrimquellImage", 3, 25, 280, 104)]))
-        shot = grab(w.rect)
-        for x, y in [(1, 1), (284, 12), (1, 60), (284, 60), (100, 131), (195, 160)]:
-            self.assertEqual(shot.at(x, y), HEADER_RGB, f"panel colour at {x},{y}")
-        self.assertEqual(shot.at(100, 145)[:2], (255, 251), "the answer field is cream")
-        # The glyphs' white ground is transparent: the button shows the bar's colour.
-        self.assertEqual(shot.at(212, 133), HEADER_RGB)
-        for left in (210, 251):
-            drawn = [p for p in shot.region(left, 131, 32, 32) if p != HEADER_RGB]
-            self.assertGreater(len(drawn), 150, "the glyph is drawn")
-            self.assertNotIn((255, 255, 255), drawn, "white ground left in the glyph")
-        save_screenshot("default.png", w.rect)
-        fixture("close")
-        self.assertEqual(run.finish()[0], 0)
+        with Launch() as run:
+            w = run.inspect()
+            cl, ct = CALLER_RECT[0], CALLER_RECT[1]
+            self.assertEqual((w.left, w.top), (cl + 80, ct + 150))
+            self.assertEqual((w.width, w.height), (286, 169))
+            self.assertEqual(w.client, (286, 169), "a border or title bar takes room")
+            WS_CAPTION, WS_THICKFRAME, WS_BORDER, WS_POPUP = 0xC00000, 0x40000, 0x800000, 0x80000000
+            self.assertTrue(w.style & WS_POPUP)
+            self.assertFalse(w.style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER))
+            self.assertFalse(w.topmost)
+            self.assertEqual(w.title, "Nolt")
+            self.assertEqual(w.header_caption(), DEFAULT_CAPTION)
+            # Every control where the design puts it (window client coordinates).
+            self.assertEqual(sorted(c[:5] for c in w.children), sorted([
+                ("BrimquellPanel", 0, 129, 286, 40), ("BrimquellButton", 210, 131, 33, 32),
+                ("BrimquellButton", 251, 131, 32, 32), ("Edit", 4, 138, 176, 19),
+                ("BrimquellPanel", 0, 0, 286, 25), ("BrimquellPanel", 283, 25, 3, 104),
+                ("BrimquellPanel", 0, 25, 3, 104), ("BrimquellImage", 3, 25, 280, 104)]))
+            shot = screen.grab(w.rect, "default.png")
+            for x, y in [(1, 1), (284, 12), (1, 60), (284, 60), (100, 131), (195, 160)]:
+                self.assertEqual(shot.at(x, y), HEADER_RGB, f"panel colour at {x},{y}")
+            self.assertEqual(shot.at(100, 145)[:2], (255, 251), "the answer field is cream")
+            # The glyphs' white ground is transparent: the button shows the bar's colour.
+            self.assertEqual(shot.at(212, 133), HEADER_RGB)
+            for left in (210, 251):
+                drawn = [p for p in shot.region(left, 131, 32, 32) if p != HEADER_RGB]
+                self.assertGreater(len(drawn), 150, "the glyph is drawn")
+                self.assertNotIn((255, 255, 255), drawn, "white ground left in the glyph")
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
 
     def test_image_area_shows_the_background_until_the_first_tick(self):
-        flag = Path(tempfile.mkdtemp(dir=WORK)) / "thaw"
+        flag = self.scratch_folder(parent=WORK) / "thaw"
         self.addCleanup(flag.touch)
-        run = Run(self, args=["--freeze", winpath(flag)]).start(wait_drawn=False)
-        key, values = run.read_until("frozen")
-        self.assertEqual(key, "frozen", "the window never showed before its first image")
-        # The program is stopped: nothing may ask its windows anything now.
-        left, top, right, bottom = map(int, values)
-        before = grab((left, top, right - left, bottom - top))
-        face = before.at(3, 25)
-        self.assertNotEqual(face, (255, 255, 255))
-        self.assertEqual(set(before.region(3, 25, 280, 104)), {face})
-        self.assertEqual(before.at(1, 1), HEADER_RGB, "the rest of the window is painted")
-        flag.touch()
-        w = run.wait_drawn()
-        after = grab(w.rect).region(3, 25, 280, 104)
-        self.assertGreater(after.count((255, 255, 255)), len(after) // 2, "white ground")
-        self.assertGreater(len(set(after)), 50, "noise, characters and lines")
-        fixture("close")
-        self.assertEqual(run.finish()[0], 0)
+        with Launch(args=["--freeze", winpath(flag)], wait_drawn=False) as run:
+            key, values = run.read_until("frozen")
+            self.assertEqual(key, "frozen", "the window never showed before its first image")
+            # The program is stopped: nothing may ask its windows anything now.
+            left, top, right, bottom = map(int, values)
+            before = screen.grab((left, top, right - left, bottom - top))
+            face = before.at(3, 25)
+            self.assertNotEqual(face, (255, 255, 255))
+            self.assertEqual(set(before.region(3, 25, 280, 104)), {face})
+            self.assertEqual(before.at(1, 1), HEADER_RGB, "the rest of the window is painted")
+            flag.touch()
+            w = run.wait_drawn()
+            after = screen.grab(w.rect).region(3, 25, 280, 104)
+            self.assertGreater(after.count((255, 255, 255)), len(after) // 2, "white ground")
+            self.assertGreater(len(set(after)), 50, "noise, characters and lines")
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
 
     def test_arguments_choose_the_text_and_the_caption(self):
         long_text = b"8888888888888888"  # 16 characters: strokes reach past x = 200
-        cases = [
+        table = [
             # raw command line, header caption, whether the long text is drawn
             (b"Brimquell.exe", DEFAULT_CAPTION, False),
             (b"Brimquell.exe " + long_text, DEFAULT_CAPTION, True),
@@ -430,48 +393,48 @@ class WindowManagerCases(unittest.TestCase):
              "Ask\x7f \x80\xe9\xff", False),
         ]
         code_page = ansi_code_page()
-        for cmdline, caption, long_drawn in cases:
+        for cmdline, caption, long_drawn in table:
             if "\x80" in caption:
                 caption = caption.encode("latin-1").decode(code_page)
             with self.subTest(cmdline=cmdline):
-                run = Run(self, cmdline=cmdline).start()
-                w = run.inspect()
-                self.assertEqual(w.header_caption(), caption)
-                ink = grab(run.image_rect(w)).ink_columns(0, 0, 280, 104)
-                self.assertTrue(ink, "characters are drawn")
-                if long_drawn:
-                    self.assertGreater(max(ink), 200)
-                else:
-                    self.assertLess(max(ink), 140, "the short text (2+9= or 12+30=)")
-                if caption == "Enter the code":
-                    save_screenshot("caption.png", w.rect)
-                fixture("close")
-                self.assertEqual(run.finish()[0], 0)
-                self.assertFalse(run.result.exists())
+                with Launch(cmdline=cmdline) as run:
+                    w = run.inspect()
+                    self.assertEqual(w.header_caption(), caption)
+                    ink = screen.grab(run.image_rect(w)).ink_columns(0, 0, 280, 104)
+                    self.assertTrue(ink, "characters are drawn")
+                    if long_drawn:
+                        self.assertGreater(max(ink), 200)
+                    else:
+                        self.assertLess(max(ink), 140, "the short text (2+9= or 12+30=)")
+                    if caption == "Enter the code":
+                        screen.grab(w.rect, "caption.png")
+                    fixture("close")
+                    self.assertEqual(run.finish()[0], 0)
+                    self.assertFalse(run.answer.exists())
 
     def test_confirm_writes_the_trimmed_answer_and_ends(self):
-        cases = [("  11  ", b"11\r\n"), ("1 1", b"1 1\r\n"), ("", b"\r\n"), ("   ", b"\r\n")]
-        for typed, expected in cases:
+        table = [("  11  ", b"11\r\n"), ("1 1", b"1 1\r\n"), ("", b"\r\n"), ("   ", b"\r\n")]
+        for typed, expected in table:
             with self.subTest(typed=typed):
-                run = Run(self).start()
-                run.result.write_bytes(b"an earlier answer that is longer\r\n")
-                w = run.inspect()
-                if typed:
-                    run.type(w, typed)
-                run.confirm(w)
-                self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.result.read_bytes(), expected)
-                self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
-                                 ["Brimquell.exe", "RESULT.txt", "cmdline.bin"], "no temp file")
+                with Launch() as run:
+                    run.answer.write_bytes(b"an earlier answer that is longer\r\n")
+                    w = run.inspect()
+                    if typed:
+                        run.type(w, typed)
+                    run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), expected)
+                    self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
+                                     ["Brimquell.exe", "RESULT.txt", "cmdline.bin"], "no temp file")
 
     def test_answer_reaches_the_file_in_the_ansi_code_page(self):
         acp = int(dict(fixture("acp"))["acp"][0])
-        run = Run(self).start()
-        text = "  Café Ø  "
-        fixture("settext", text.encode("utf-8").hex())
-        run.confirm(run.inspect())
-        self.assertEqual(run.finish()[0], 0)
-        self.assertEqual(run.result.read_bytes(), "Café Ø".encode(f"cp{acp}") + b"\r\n")
+        with Launch() as run:
+            text = "  Café Ø  "
+            fixture("settext", text.encode("utf-8").hex())
+            run.confirm(run.inspect())
+            self.assertEqual(run.finish()[0], 0)
+            self.assertEqual(run.answer.read_bytes(), "Café Ø".encode(f"cp{acp}") + b"\r\n")
 
     def test_a_megabyte_answer_reaches_the_file_whole(self):
         # Put in as a paste through the clipboard and by WM_SETTEXT, with
@@ -482,20 +445,20 @@ class WindowManagerCases(unittest.TestCase):
         # run would stall any program's field under Wine for many minutes.
         unit = "Café Ø 0123456789 "
         text = "  " + (unit * (1_000_000 // len(unit) + 1))[:1_000_000] + " \t "
-        source = Path(tempfile.mkdtemp(dir=WORK)) / "answer.txt"
+        source = self.scratch_folder(parent=WORK) / "answer.txt"
         source.write_text(text, encoding="utf-8")
         expected = text.strip(" \t").encode(ansi_code_page()) + b"\r\n"
         for route, said in (("paste", "pasted"), ("settext", "set")):
             with self.subTest(route=route):
-                run = Run(self).start()
-                w = run.inspect()
-                info = dict(fixture(route, "--file", winpath(source), timeout=60))
-                self.assertEqual(info.get(said), [str(len(text))], "the field holds it all")
-                run.confirm(w)
-                self.assertEqual(run.finish(timeout=60), (0, "caller"))
-                data = run.result.read_bytes()
-                self.assertEqual(len(data), len(expected))
-                self.assertEqual(data, expected)
+                with Launch() as run:
+                    w = run.inspect()
+                    info = dict(fixture(route, "--file", winpath(source), timeout=60))
+                    self.assertEqual(info.get(said), [str(len(text))], "the field holds it all")
+                    run.confirm(w)
+                    self.assertEqual(run.finish(timeout=60), (0, "caller"))
+                    data = run.answer.read_bytes()
+                    self.assertEqual(len(data), len(expected))
+                    self.assertEqual(data, expected)
 
     def test_caption_argument_in_the_ansi_code_page_shows_right(self):
         # Under a Cyrillic code page the caller passes cp1251 bytes.
@@ -505,90 +468,87 @@ class WindowManagerCases(unittest.TestCase):
             self.skipTest("this Wine has no Cyrillic code page")
         saved, WINE_ENV = WINE_ENV, env
         try:
-            run = Run(self, cmdline='Brimquell.exe 5+5= "Ответ:"'.encode("cp1251")).start()
-            self.assertEqual(run.inspect().header_caption(), "Ответ:")
-            fixture("close")
-            self.assertEqual(run.finish()[0], 0)
+            with Launch(cmdline='Brimquell.exe 5+5= "Ответ:"'.encode("cp1251")) as run:
+                self.assertEqual(run.inspect().header_caption(), "Ответ:")
+                fixture("close")
+                self.assertEqual(run.finish()[0], 0)
         finally:
             WINE_ENV = saved
 
     def test_refresh_keeps_the_answer_and_enter_or_escape_do_nothing(self):
-        run = Run(self).start()
-        w = run.inspect()
-        run.type(w, "42")
-        first = grab(run.image_rect(w)).raw
-        run.refresh(w)
-        time.sleep(0.3)
-        self.assertNotEqual(grab(run.image_rect(w)).raw, first, "a fresh image")
-        w = run.inspect()
-        self.assertEqual(w.edit_text(), "42")
-        self.assertEqual(w.focus, "Edit")
-        xdotool("key", "Return")
-        xdotool("key", "Escape")
-        time.sleep(0.5)
-        self.assertTrue(run.running(), "Enter or Escape ended the program")
-        self.assertFalse(run.result.exists(), "Enter confirmed")
-        self.assertEqual(run.inspect().edit_text(), "42")
-        run.confirm(w)
-        self.assertEqual(run.finish(), (0, "caller"))
-        self.assertEqual(run.result.read_bytes(), b"42\r\n")
+        with Launch() as run:
+            w = run.inspect()
+            run.type(w, "42")
+            first = screen.grab(run.image_rect(w)).raw
+            run.refresh(w)
+            time.sleep(0.3)
+            self.assertNotEqual(screen.grab(run.image_rect(w)).raw, first, "a fresh image")
+            w = run.inspect()
+            self.assertEqual(w.edit_text(), "42")
+            self.assertEqual(w.focus, "Edit")
+            xdotool("key", "Return")
+            xdotool("key", "Escape")
+            time.sleep(0.5)
+            self.assertTrue(run.running(), "Enter or Escape ended the program")
+            self.assertFalse(run.answer.exists(), "Enter confirmed")
+            self.assertEqual(run.inspect().edit_text(), "42")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"42\r\n")
 
     def test_tooltips_name_the_buttons(self):
-        run = Run(self).start()
-        w = run.inspect()
-        for index, text in [(1, "Обновить изображение"), (2, "Подтвержаю")]:
-            with self.subTest(text=text):
-                xdotool("mousemove", w.left + 150, w.top + 60)
-                time.sleep(0.3)
-                b = w.children[index]
-                xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
-                self.assertEqual(unhex(dict(fixture("tooltip"))["tooltip"][0]), text)
-        fixture("close")
-        run.finish()
+        with Launch() as run:
+            w = run.inspect()
+            for index, text in [(1, "Обновить изображение"), (2, "Подтвержаю")]:
+                with self.subTest(text=text):
+                    xdotool("mousemove", w.left + 150, w.top + 60)
+                    time.sleep(0.3)
+                    b = w.children[index]
+                    xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+                    self.assertEqual(unhex(dict(fixture("tooltip"))["tooltip"][0]), text)
+            fixture("close")
+            run.finish()
 
     def test_other_ways_of_closing_write_nothing(self):
         def post_close(w):
             fixture("close")
 
         def window_manager_close(w):
-            wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
-                                 stdout=subprocess.PIPE, timeout=10).stdout.split()[0]
-            subprocess.run(["wmctrl", "-i", "-c", hex(int(wid))], check=True, timeout=10)
+            wid = windows_named("Nolt")[0]
+            subprocess.run(["wmctrl", "-i", "-c", hex(wid)], check=True, timeout=10)
 
         def alt_f4(w):
             xdotool("key", "alt+F4")
 
         for close in (post_close, window_manager_close, alt_f4):
             with self.subTest(close=close.__name__):
-                run = Run(self).start()
-                run.result.write_bytes(b"old\r\n")
-                w = run.inspect()
-                run.type(w, "99")
-                close(w)
-                self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.result.read_bytes(), b"old\r\n")
+                with Launch() as run:
+                    run.answer.write_bytes(b"old\r\n")
+                    w = run.inspect()
+                    run.type(w, "99")
+                    close(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), b"old\r\n")
 
     def test_a_second_copy_ends_at_once_and_leaves_the_first_alone(self):
-        run = Run(self).start()
-        w = run.inspect()
-        run.type(w, "7")
-        second = wine(run.exe, "other", "text", timeout=20)
-        self.assertEqual(second.returncode, 0)
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
-                             stdout=subprocess.PIPE, timeout=10).stdout.split()
-        self.assertEqual(len(ids), 1, "the second copy showed a window")
-        again = run.inspect()
-        self.assertEqual((again.rect, again.edit_text()), (w.rect, "7"))
-        self.assertFalse(run.result.exists())
-        run.confirm(again)
-        self.assertEqual(run.finish(), (0, "caller"))
-        self.assertEqual(run.result.read_bytes(), b"7\r\n")
+        with Launch() as run:
+            w = run.inspect()
+            run.type(w, "7")
+            second = wine(run.exe, "other", "text", timeout=20)
+            self.assertEqual(second.returncode, 0)
+            ids = windows_named("Nolt")
+            self.assertEqual(len(ids), 1, "the second copy showed a window")
+            again = run.inspect()
+            self.assertEqual((again.rect, again.edit_text()), (w.rect, "7"))
+            self.assertFalse(run.answer.exists())
+            run.confirm(again)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"7\r\n")
 
     def test_fifty_launches_at_once_leave_one_window(self):
-        d = Path(tempfile.mkdtemp(prefix="app-", dir=WORK))
-        shutil.copy(PROGRAM, d / "Brimquell.exe")
+        copy = self.enterContext(launch.ProgramCopy(PROGRAM, parent=WORK, prefix="app-"))
         # Each copy names itself in its caption, so the window tells who won.
-        procs = [subprocess.Popen(["wine", str(d / "Brimquell.exe"), "1+1=", f"copy{i}"],
+        procs = [subprocess.Popen(["wine", str(copy.exe), "1+1=", f"copy{i}"],
                                   env=WINE_ENV, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL) for i in range(50)]
 
@@ -600,16 +560,14 @@ class WindowManagerCases(unittest.TestCase):
                 p.wait()
         self.addCleanup(end_all)
         # The 49 end by themselves while the window of the one is still up.
-        wait_until(lambda: sum(p.poll() is not None for p in procs) >= 49, timeout=30)
+        wait_for("49 copies to end", lambda: sum(p.poll() is not None for p in procs) >= 49,
+                 timeout=30, step=0.05)
         ended = [i for i, p in enumerate(procs) if p.poll() is not None]
         self.assertEqual(len(ended), 49, "copies still running")
         self.assertEqual([procs[i].returncode for i in ended], [0] * 49)
-        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
-            Window(fixture("inspect"))))
-        self.assertTrue(w, "no window at all")
+        w = wait_for_the_field("a window at all")
         self.assertEqual(dict(fixture("forms"))["forms"], ["1", "visible", "1"])
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nolt$"],
-                             stdout=subprocess.PIPE, timeout=10).stdout.split()
+        ids = windows_named("Nolt")
         self.assertEqual(len(ids), 1)
         winner = int(w.header_caption().removeprefix("copy"))
         self.assertNotIn(winner, ended)
@@ -619,44 +577,41 @@ class WindowManagerCases(unittest.TestCase):
         button = w.children[2]
         xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
         self.assertEqual(procs[winner].wait(timeout=20), 0)
-        self.assertEqual((d / "RESULT.txt").read_bytes(), b"2\r\n")
+        self.assertEqual(copy.answer.read_bytes(), b"2\r\n")
 
     def test_only_the_header_drags_the_window(self):
-        run = Run(self).start()
-        # (where the drag starts, which button, whether the window follows)
-        cases = [((140, 12), 1, True), ((30, 6), 3, True), ((140, 70), 1, False),
-                 ((195, 150), 1, False)]
-        for (x, y), button, moves in cases:
-            with self.subTest(at=(x, y), button=button):
-                w = run.inspect()
-                xdotool("mousemove", w.left + x, w.top + y, "sleep", "0.05",
-                        "mousedown", button, "sleep", "0.05",
-                        "mousemove_relative", "--", 100, 50, "sleep", "0.05",
-                        "mouseup", button, "sleep", "0.2")
-                after = run.inspect()
-                delta = (after.left - w.left, after.top - w.top)
-                self.assertEqual(delta, (100, 50) if moves else (0, 0))
-        run.confirm(run.inspect())
-        self.assertEqual(run.finish()[0], 0)
+        with Launch() as run:
+            # (where the drag starts, which button, whether the window follows)
+            table = [((140, 12), 1, True), ((30, 6), 3, True), ((140, 70), 1, False),
+                     ((195, 150), 1, False)]
+            for (x, y), button, moves in table:
+                with self.subTest(at=(x, y), button=button):
+                    w = run.inspect()
+                    x11.drag((w.left + x, w.top + y), (100, 50), button)
+                    after = run.inspect()
+                    delta = (after.left - w.left, after.top - w.top)
+                    self.assertEqual(delta, (100, 50) if moves else (0, 0))
+            run.confirm(run.inspect())
+            self.assertEqual(run.finish()[0], 0)
 
     def test_the_file_lands_beside_the_program_whatever_the_current_folder(self):
-        elsewhere = Path(tempfile.mkdtemp(prefix="cwd-", dir=WORK))
-        run = Run(self, cwd=elsewhere).start()
-        w = run.inspect()
-        run.type(w, "5")
-        run.confirm(w)
-        self.assertEqual(run.finish()[0], 0)
-        self.assertEqual(run.result.read_bytes(), b"5\r\n")
-        self.assertEqual(list(elsewhere.iterdir()), [])
+        elsewhere = self.scratch_folder("cwd-", WORK)
+        with Launch(cwd=elsewhere) as run:
+            w = run.inspect()
+            run.type(w, "5")
+            run.confirm(w)
+            self.assertEqual(run.finish()[0], 0)
+            self.assertEqual(run.answer.read_bytes(), b"5\r\n")
+            self.assertEqual(list(elsewhere.iterdir()), [])
 
     def test_a_failed_write_shows_the_error_and_keeps_the_window(self):
         def read_only(run):
-            run.result.write_bytes(b"old\r\n")
-            run.result.chmod(0o444)
-            return lambda: run.result.chmod(0o644)
+            run.answer.write_bytes(b"old\r\n")
+            run.answer.chmod(0o444)
+            return lambda: run.answer.chmod(0o644)
 
         def read_only_folder(run):
-            run.result.write_bytes(b"old\r\n")
+            run.answer.write_bytes(b"old\r\n")
             run.dir.chmod(0o555)
             return lambda: run.dir.chmod(0o755)
 
@@ -668,13 +623,13 @@ class WindowManagerCases(unittest.TestCase):
             return filler.unlink
 
         def directory(run):
-            run.result.mkdir()
-            return lambda: run.result.rmdir()
+            run.answer.mkdir()
+            return lambda: run.answer.rmdir()
 
         def held_open(run):
-            run.result.write_bytes(b"old\r\n")
-            flag = run.dir / "release.flag"
-            holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(run.result),
+            run.answer.write_bytes(b"old\r\n")
+            flag = self.scratch_folder(parent=WORK) / "release.flag"
+            holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(run.answer),
                                        winpath(flag)], env=WINE_ENV, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL)
             self.addCleanup(lambda: (flag.touch(), holder.wait(timeout=20), holder.stdout.close()))
@@ -698,85 +653,74 @@ class WindowManagerCases(unittest.TestCase):
                 if cause is read_only_folder:
                     self.skip_unless_folder_permissions_hold()
                 elif cause is disk_full:
-                    folder = small_disk(self, 2048)
-                run = Run(self, folder=folder).start()
-                remove_cause = cause(run)
-                w = run.inspect()
-                if len(answer) < 10:
-                    run.type(w, answer)
-                else:
-                    source = Path(tempfile.mkdtemp(dir=WORK)) / "answer.txt"
-                    source.write_text(answer)
-                    fixture("settext", "--file", winpath(source))
-                run.confirm(w)
-                lines = fixture("dialog", "Brimquell")
-                info = dict(lines)
-                self.assertIn("dialog", info, "no error dialog titled with the program's name")
-                self.assertEqual(info["dialog"][2], "form", "the dialog is the window's own")
-                self.assertEqual(info.get("icon"), ["error"])
-                self.assertIn(message, [unhex(v[-1]) for k, v in lines if k == "control"])
-                if cause is read_only:
-                    d = [int(v) for v in info["dialog"][4:8]]
-                    left, top = min(d[0], w.left), min(d[1], w.top)
-                    right, bottom = max(d[2], w.left + w.width), max(d[3], w.top + w.height)
-                    save_screenshot("error-dialog.png", (left, top, right - left, bottom - top))
-                self.assertEqual(dict(fixture("dialog", "Brimquell", "--ok"))["dismissed"], ["1"])
-                self.assertTrue(run.running(), "the window closed after a failed write")
-                self.assertTrue(run.inspect().visible)
-                # No partial answer, no temporary file left behind.
-                # Only the full disk had no old answer: one that cannot be deleted stays.
-                left = sorted(p.name for p in run.dir.iterdir()
-                              if p.name not in ("release.flag", "filler"))
-                self.assertEqual(left, ["Brimquell.exe", "cmdline.bin"] if cause is disk_full
-                                 else ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
-                if run.result.is_file():
-                    self.assertEqual(run.result.read_bytes(), b"old\r\n")
-                remove_cause()
-                run.confirm(w)
-                self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.result.read_bytes(), answer.strip().encode() + b"\r\n")
-
-    def skip_unless_folder_permissions_hold(self):
-        # Run by root, Wine's server (which opens the files) would ignore them;
-        # the suite starts it without CAP_DAC_OVERRIDE where it can (see inner).
-        probe = Path(tempfile.mkdtemp(dir=WORK))
-        probe.chmod(0o555)
-        writable = dict(fixture("canwrite", winpath(probe))).get("writable", ["?"])[0]
-        probe.chmod(0o755)
-        if writable != "0":
-            self.skipTest("a read-only folder stays writable to this Wine (root's wineserver "
-                          "with CAP_DAC_OVERRIDE: setpriv could not drop it)")
+                    folder = self.small_disk(2048)
+                with Launch(folder=folder) as run:
+                    remove_cause = cause(run)
+                    w = run.inspect()
+                    if len(answer) < 10:
+                        run.type(w, answer)
+                    else:
+                        source = self.scratch_folder(parent=WORK) / "answer.txt"
+                        source.write_text(answer)
+                        fixture("settext", "--file", winpath(source))
+                    run.confirm(w)
+                    lines = fixture("dialog", "Brimquell")
+                    info = dict(lines)
+                    self.assertIn("dialog", info, "no error dialog titled with the program's name")
+                    self.assertEqual(info["dialog"][2], "form", "the dialog is the window's own")
+                    self.assertEqual(info.get("icon"), ["error"])
+                    self.assertIn(message, [unhex(v[-1]) for k, v in lines if k == "control"])
+                    if cause is read_only:
+                        d = [int(v) for v in info["dialog"][4:8]]
+                        left, top = min(d[0], w.left), min(d[1], w.top)
+                        right, bottom = max(d[2], w.left + w.width), max(d[3], w.top + w.height)
+                        screen.grab((left, top, right - left, bottom - top), "error-dialog.png")
+                    self.assertEqual(dict(fixture("dialog", "Brimquell", "--ok"))["dismissed"], ["1"])
+                    self.assertTrue(run.running(), "the window closed after a failed write")
+                    self.assertTrue(run.inspect().visible)
+                    # No partial answer, no temporary file left behind.
+                    # Only the full disk had no old answer: one that cannot be deleted stays.
+                    left = sorted(p.name for p in run.dir.iterdir()
+                                  if p.name != "filler")
+                    self.assertEqual(left, ["Brimquell.exe", "cmdline.bin"] if cause is disk_full
+                                     else ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
+                    if run.answer.is_file():
+                        self.assertEqual(run.answer.read_bytes(), b"old\r\n")
+                    remove_cause()
+                    run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), answer.strip().encode() + b"\r\n")
 
     def test_a_file_left_by_a_crashed_write_is_neither_used_nor_in_the_way(self):
-        run = Run(self).start()
-        # What runs that died between creating their temporary file and moving
-        # it over the answer leave, under process ids that Wine hands out.
-        stale = {f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24, 0x11c)
-                 for tick in (0, 0x1234)}
-        for name, data in stale.items():
-            (run.dir / name).write_bytes(data)
-        run.result.write_bytes(b"old\r\n")
-        w = run.inspect()
-        run.type(w, "4")
-        run.confirm(w)
-        self.assertEqual(run.finish(), (0, "caller"))
-        self.assertEqual(run.result.read_bytes(), b"4\r\n")
-        left = {p.name: p.read_bytes() for p in run.dir.iterdir() if p.name.startswith("~")}
-        self.assertEqual(left, stale, "a stale file was used, moved or a new one left")
+        with Launch() as run:
+            # What runs that died between creating their temporary file and moving
+            # it over the answer leave, under process ids that Wine hands out.
+            stale = {f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24, 0x11c)
+                     for tick in (0, 0x1234)}
+            for name, data in stale.items():
+                (run.dir / name).write_bytes(data)
+            run.answer.write_bytes(b"old\r\n")
+            w = run.inspect()
+            run.type(w, "4")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"4\r\n")
+            left = {p.name: p.read_bytes() for p in run.dir.iterdir() if p.name.startswith("~")}
+            self.assertEqual(left, stale, "a stale file was used, moved or a new one left")
 
     def test_without_a_caller_the_window_is_centred_and_still_confirms(self):
         # Started from a shell: the foreground is the desktop itself.
-        launched_from_a_shell(self)
+        self.launched_from_a_shell()
 
     def test_a_caller_that_is_gone_is_not_handed_the_foreground(self):
-        run = Run(self, args=["--destroy-caller"]).start()
-        run.read_until("caller-destroyed")
-        w = run.inspect()
-        self.assertEqual((w.left, w.top), (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
-        run.type(w, "8")
-        run.confirm(w)
-        self.assertEqual(run.finish()[0], 0)
-        self.assertEqual(run.result.read_bytes(), b"8\r\n")
+        with Launch(args=["--destroy-caller"]) as run:
+            run.read_until("caller-destroyed")
+            w = run.inspect()
+            self.assertEqual((w.left, w.top), (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
+            run.type(w, "8")
+            run.confirm(w)
+            self.assertEqual(run.finish()[0], 0)
+            self.assertEqual(run.answer.read_bytes(), b"8\r\n")
 
     def test_at_144_ppi_everything_is_one_and_a_half_times_larger(self):
         key = r"HKCU\Control Panel\Desktop"
@@ -784,21 +728,19 @@ class WindowManagerCases(unittest.TestCase):
         try:
             for ppi in (96, 144):
                 wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", ppi, "/f")
-                run = Run(self).start()
-                w = run.inspect()
-                sizes[ppi] = w
-                # The height of the header caption's white strokes: the font follows the density.
-                shot = grab(w.rect)
-                header_h = w.child("BrimquellPanel", 1)[4]
-                rows = [y for y in range(header_h)
-                        if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
-                sizes[ppi].caption_height = rows[-1] - rows[0] + 1
-                sizes[ppi].ink = grab(run.image_rect(w)).ink_columns(
-                    0, 0, *run.image_rect(w)[2:])
-                if ppi == 144:
-                    save_screenshot("dpi144.png", w.rect)
-                fixture("close")
-                run.finish()
+                with Launch() as run:
+                    w = run.inspect()
+                    sizes[ppi] = w
+                    # The height of the header caption's white strokes: the font follows the density.
+                    shot = screen.grab(w.rect, "dpi144.png" if ppi == 144 else None)
+                    header_h = w.child("BrimquellPanel", 1)[4]
+                    rows = [y for y in range(header_h)
+                            if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
+                    sizes[ppi].caption_height = rows[-1] - rows[0] + 1
+                    sizes[ppi].ink = screen.grab(run.image_rect(w)).ink_columns(
+                        0, 0, *run.image_rect(w)[2:])
+                    fixture("close")
+                    run.finish()
         finally:
             wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", 96, "/f")
         big = sizes[144]
@@ -810,14 +752,14 @@ class WindowManagerCases(unittest.TestCase):
         self.assertTrue(big.ink)
 
 
-class NoWindowManagerCases(unittest.TestCase):
+class NoWindowManagerCases(WindowsCase):
     """Without a window manager nothing else decides who gets the foreground:
     the caller raises a second window of its own without activating it, so the
     system falls back to that one unless the program hands the foreground back."""
 
     def test_the_fixture_tells_a_hand_back_from_none(self):
         # A program that takes the foreground and ends without handing it back.
-        d = Path(tempfile.mkdtemp(prefix="popup-", dir=WORK))
+        d = self.scratch_folder("popup-", WORK)
         (d / "cmdline.bin").write_bytes(b"bq-caller.exe popup")
         out = wine(FIXTURE, "run", "--exe", winpath(FIXTURE), "--cmdline-file",
                    winpath(d / "cmdline.bin"), "--second", timeout=30).stdout
@@ -825,7 +767,7 @@ class NoWindowManagerCases(unittest.TestCase):
 
     def test_without_a_caller_or_a_manager_the_window_is_centred_and_confirms(self):
         # Nothing is in the foreground at all here: GetForegroundWindow is NULL.
-        launched_from_a_shell(self)
+        self.launched_from_a_shell()
 
     def test_confirm_and_close_hand_the_foreground_back(self):
         def confirm(run, w):
@@ -836,37 +778,48 @@ class NoWindowManagerCases(unittest.TestCase):
 
         for route in (confirm, close):
             with self.subTest(route=route.__name__):
-                run = Run(self, args=["--second"]).start()
-                w = run.inspect()
-                self.assertTrue(w.foreground)
-                route(run, w)
-                self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.result.exists(), route is confirm)
+                with Launch(args=["--second"]) as run:
+                    w = run.inspect()
+                    self.assertTrue(w.foreground)
+                    route(run, w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.exists(), route is confirm)
 
 
-# --- the two levels of the run
+@contextlib.contextmanager
+def wine_prefix():
+    """The outer run: one private Wine prefix, booted once for both parts."""
+    work = Path(tempfile.mkdtemp(prefix="bq-win-e2e-"))
+    prefix = work / "prefix"
+    try:
+        env = wine_env(prefix)
+        env.pop("DISPLAY", None)
+        subprocess.run(["wineboot", "-i"], env=env, timeout=180, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        yield {"BQ_E2E_WORK": str(work), "BQ_E2E_PREFIX": str(prefix)}
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine_env(prefix), timeout=30,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
 
-def inner(suite, prefix, work, only):
+
+@contextlib.contextmanager
+def around_part():
+    """Each part: the prefix the outer run booted, and a warm wineserver for
+    the whole part, so that launches cost tens of ms, not 650. It opens the
+    files for every Wine process; run by root, it goes without the override of
+    file permissions, so that root meets a read-only folder as its owner would."""
     global WORK, WINE_ENV
-    WORK = Path(work)
-    WINE_ENV = wine_env(prefix)
-    # A warm wineserver for the whole part: launches cost tens of ms, not 650.
-    # It opens the files for every Wine process; run by root, without the
-    # override of file permissions, so that root meets a read-only folder as
-    # its owner would.
+    WORK = Path(os.environ["BQ_E2E_WORK"])
+    WINE_ENV = wine_env(os.environ["BQ_E2E_PREFIX"])
     server = ["wineserver", "-p"]
     if os.geteuid() == 0 and shutil.which("setpriv"):
         server = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + server
     server = subprocess.Popen(server, env=WINE_ENV)
     try:
         time.sleep(0.2)
-        cases = WindowManagerCases if suite == "wm" else NoWindowManagerCases
-        loader = unittest.TestLoader()
-        if only:
-            loader.testNamePatterns = [f"*{only}*"]
-        tests = loader.loadTestsFromTestCase(cases)
-        result = unittest.TextTestRunner(verbosity=2).run(tests)
-        return 0 if result.wasSuccessful() else 1
+        yield
     finally:
         subprocess.run(["wineserver", "-k"], env=WINE_ENV, timeout=30)
         try:
@@ -875,49 +828,9 @@ def inner(suite, prefix, work, only):
             server.kill()
 
 
-def outer(only):
-    for exe in (PROGRAM, FIXTURE, CANVAS_CHECK):
-        if not exe.exists():
-            print(f"missing {exe}: build the Windows program first", file=sys.stderr)
-            return 1
-    ARTIFACTS.mkdir(parents=True, exist_ok=True)
-    work = Path(tempfile.mkdtemp(prefix="bq-win-e2e-"))
-    try:
-        prefix = work / "prefix"
-        env = wine_env(prefix)
-        env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=env, timeout=180, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
-        status = 0
-        for suite, xvfb in (("wm", []), ("nowm", ["--no-wm"])):
-            cmd = [str(ROOT / "scripts" / "with-xvfb"), *xvfb, "--", sys.executable,
-                   str(Path(__file__).resolve()), "--inner", suite, "--prefix", str(prefix),
-                   "--work", str(work)] + (["--only", only] if only else [])
-            try:
-                rc = subprocess.run(cmd, timeout=400).returncode
-            except subprocess.TimeoutExpired:
-                print(f"the {suite} part ran out of time", file=sys.stderr)
-                rc = 1
-            status |= rc
-        return status
-    finally:
-        subprocess.run(["wineserver", "-k"], env=wine_env(work / "prefix"), timeout=30,
-                       stderr=subprocess.DEVNULL)
-        shutil.rmtree(work, ignore_errors=True)
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--inner", choices=["wm", "nowm"])
-    parser.add_argument("--prefix")
-    parser.add_argument("--work")
-    parser.add_argument("--only", help="run only the cases whose names contain this")
-    args = parser.parse_args()
-    if args.inner:
-        return inner(args.inner, args.prefix, args.work, args.only)
-    return outer(args.only)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(cases.run_suite(__file__, "windows", [
+        cases.Part("wm", WindowManagerCases),
+        cases.Part("nowm", NoWindowManagerCases, window_manager=False),
+    ], required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
+        part_timeout=400))
