@@ -75,16 +75,6 @@ TEST(ScopedClock, PutsTheSteadyClockBackWhenAnAssertionEndsTheTest) {
   const std::uint32_t first = RandSeed;
   Randomize();
   EXPECT_FALSE(first == 0xDEADBEEFu && RandSeed == 0xDEADBEEFu);
-  {
-    test::ScopedClock outer(100, 1);
-    {
-      test::ScopedClock inner(7);
-      Randomize();
-      EXPECT_EQ(RandSeed, 7u);
-    }
-    Randomize();
-    EXPECT_EQ(RandSeed, 101u) << "the covering clock is back";
-  }
 }
 
 }  // namespace

@@ -11,16 +11,12 @@ namespace bq::test {
 class ScopedClock {
  public:
   // Each reading adds `step` to the time and returns the sum; with a step of
-  // 0 the clock stands still at `now`.
-  explicit ScopedClock(std::uint32_t now = 0, std::uint32_t step = 0)
-      : now_(now), step_(step), outer_(active_) {
-    active_ = this;
-    rng::SetClock(Read);
+  // 0 the clock stands still at `now`. One at a time: the end of any scope
+  // brings the steady clock back.
+  explicit ScopedClock(std::uint32_t now = 0, std::uint32_t step = 0) : now_(now), step_(step) {
+    rng::SetClock([this] { return now_ += step_; });
   }
-  ~ScopedClock() {
-    active_ = outer_;
-    rng::SetClock(outer_ ? Read : nullptr);
-  }
+  ~ScopedClock() { rng::SetClock(nullptr); }
   ScopedClock(const ScopedClock&) = delete;
   ScopedClock& operator=(const ScopedClock&) = delete;
 
@@ -30,12 +26,8 @@ class ScopedClock {
   std::uint32_t Now() const { return now_; }
 
  private:
-  static std::uint32_t Read() { return active_->now_ += active_->step_; }
-
   std::uint32_t now_;
   std::uint32_t step_;
-  ScopedClock* outer_;  // a clock this one covers for its scope
-  static inline ScopedClock* active_ = nullptr;
 };
 
 }  // namespace bq::test
