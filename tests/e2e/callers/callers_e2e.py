@@ -3,12 +3,15 @@
 
 Run by tests/e2e/callers/run on a private Xvfb with openbox: the Linux
 program's --help and --version, its manual page, the version in the Windows
-program's resources. Standard library only.
+program's resources, and every caller in examples/ against the real program
+(the Linux ones natively, the Windows ones under Wine in a private prefix),
+answered through xdotool. Standard library only.
 """
 import argparse
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -22,7 +25,14 @@ LINUX = ROOT / "build" / "linux"
 WINDOWS = ROOT / "build" / "windows"
 PROGRAM = LINUX / "Brimquell"
 EXE = WINDOWS / "Brimquell.exe"
+FIXTURE = WINDOWS / "bq-caller.exe"  # the Windows suite's probe of the program's window
 MAN_PAGE = LINUX / "Brimquell.1"
+EXAMPLES = ROOT / "examples"
+WORK = None  # this run's scratch folder: compiled examples, the Wine prefix
+
+# Where the window as designed takes its clicks (96 ppi).
+EDIT = (92, 147)
+CONFIRM = (267, 147)
 
 
 def project_version():
@@ -47,6 +57,17 @@ def windows_named(name):
     out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name", f"^{name}$"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
     return [int(w) for w in out.stdout.split()]
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10,
+                   stdout=subprocess.DEVNULL)
+
+
+def focused_window():
+    out = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=10).stdout.split()
+    return int(out[0]) if out else 0
 
 
 def wait_until(predicate, what, timeout=10.0, step=0.02):
@@ -128,6 +149,16 @@ class ProgramInfo(Scratch):
             self.assertIn(word, text)
         self.assertRegex(text.splitlines()[-1], rf"^Brimquell {re.escape(version)} ")
 
+    def test_the_guides_code_is_the_examples_code(self):
+        readme = (ROOT / "README.md").read_text()
+        guide = readme.split("\n## Calling Brimquell from a program\n")[1].split("\n## ")[0]
+        blocks = re.findall(r"(?ms)^```\w+\n(.*?)^```$", guide)
+        self.assertGreaterEqual(len(blocks), 2)
+        examples = "\n".join(f.read_text().replace("\r\n", "\n")
+                             for f in sorted(EXAMPLES.rglob("caller.*")))
+        for block in blocks:
+            self.assertIn(block, examples)
+
     def test_the_windows_program_carries_the_version(self):
         version = project_version()
         numbers = [int(n) for n in version.split(".")] + [0]
@@ -159,20 +190,325 @@ class ProgramInfo(Scratch):
         self.assertTrue(strings["FileDescription"])
 
 
+# --- the callers in examples/ ------------------------------------------------
+
+class Caller:
+    """One run of an example caller; the test plays the person at the screen.
+    Its output goes to files: a Wine server it starts would hold a pipe open."""
+
+    def __init__(self, test, argv, env=None, cwd=None):
+        self.test = test
+        self.stopped = False
+        out = tempfile.NamedTemporaryFile(dir=WORK, delete=False)
+        err = tempfile.NamedTemporaryFile(dir=WORK, delete=False)
+        self.out, self.err = Path(out.name), Path(err.name)
+        # A session of its own, so that ending it ends the program it started too.
+        self.proc = subprocess.Popen([str(a) for a in argv], env=env, cwd=cwd or WORK,
+                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                     start_new_session=True)
+        out.close()
+        err.close()
+        test.addCleanup(self.stop)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.stopped:
+            return
+        self.stopped = True
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait(timeout=10)
+
+    def finish(self, timeout=30):
+        """(exit code, what it printed with Windows' CR LF as LF, its stderr)."""
+        code = self.proc.wait(timeout=timeout)
+        out = self.out.read_bytes().replace(b"\r\n", b"\n").decode(errors="replace")
+        return code, out, self.err.read_bytes()
+
+
+class LinuxCaller(Caller):
+    def window(self):
+        w = wait_until(lambda: windows_named("Nolt"), "the challenge window")
+        self.test.assertEqual(len(w), 1)
+        wait_until(lambda: focused_window() == w[0], "the focus in the window")
+        return w[0]
+
+    def answer(self, text):
+        w = self.window()
+        if text:
+            xdotool("type", "--delay", "15", text)
+        xdotool("mousemove", "--window", w, *CONFIRM, "click", 1)
+
+    def close_window(self):
+        self.window()
+        subprocess.run(["wmctrl", "-c", "Nolt"], check=True, timeout=10)
+
+
+class LinuxExamples(Scratch):
+    """The shell, Python and C callers, each finding the program through a
+    symlink on PATH and run from another folder, as a caller's would be."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.c_caller = Path(WORK) / "caller"
+        subprocess.run(["cc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-O2", "-o",
+                        cls.c_caller, EXAMPLES / "linux" / "caller.c"], check=True, timeout=60)
+        # The manual page's example as man prints it; its texts are its own.
+        page = run(["man", "-l", MAN_PAGE], env=dict(os.environ, MANWIDTH="80")).stdout.decode()
+        example = re.sub(r".\x08", "", page).split("\nEXAMPLES\n")[1].split("\n\n")[1]
+        cls.man_caller = Path(WORK) / "man-example.sh"
+        cls.man_caller.write_text("".join(l[11:] + "\n" for l in example.splitlines()))
+        cls.commands = {"sh": [EXAMPLES / "linux" / "caller.sh"],
+                        "python": [sys.executable, EXAMPLES / "linux" / "caller.py"],
+                        "c": [cls.c_caller],
+                        "man page": ["sh", cls.man_caller]}
+
+    def setUp(self):
+        self.real, link = self.copy_of_linux_program()
+        self.answer_file = self.real.parent / "RESULT.txt"
+        self.env = without("BRIMQUELL")
+        self.env["PATH"] = f"{link.parent}:{self.env['PATH']}"
+
+    def start(self, kind, *args, env=None):
+        return LinuxCaller(self, self.commands[kind] + list(args), env=env or self.env)
+
+    def earlier_answer(self):
+        self.answer_file.write_bytes(b"an earlier answer\r\n")
+
+    def test_each_reads_the_answer_and_never_an_earlier_one(self):
+        for kind in self.commands:
+            with self.subTest(kind):
+                self.earlier_answer()
+                with self.start(kind, "7+5=", "Type the sum:") as caller:
+                    caller.window()
+                    self.assertFalse(self.answer_file.exists(), "the earlier answer is still there")
+                    caller.answer(" 12 ")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+
+    def test_each_tells_an_empty_answer_from_none(self):
+        for kind in self.commands:
+            with self.subTest(kind):
+                with self.start(kind, "2+9=") as caller:
+                    caller.answer("")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: \n"))
+                self.earlier_answer()
+                with self.start(kind, "2+9=") as caller:
+                    caller.close_window()
+                    self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
+                self.assertFalse(self.answer_file.exists())
+
+    def test_each_gets_no_answer_beside_a_running_copy_or_without_a_display(self):
+        self.running_copy(self.real)
+        for kind in self.commands:
+            for env in (self.env, dict(self.env, DISPLAY="")):
+                with self.subTest(kind, display=env["DISPLAY"]):
+                    self.earlier_answer()
+                    with self.start(kind, "2+9=", env=env) as caller:
+                        self.assertEqual(caller.finish(timeout=10)[:2], (1, "no answer\n"))
+                    self.assertFalse(self.answer_file.exists())
+        self.assertEqual(len(windows_named("Nolt")), 1)
+
+
+def winpath(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def wine_env(**extra):
+    env = dict(os.environ, WINEPREFIX=str(Path(WORK) / "prefix"), WINEARCH="win32",
+               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+    env.update(extra)
+    return env
+
+
+def fixture(*args):
+    out = subprocess.run(["wine", FIXTURE, *map(str, args)], env=wine_env(), timeout=20,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return [(w[0], w[1:]) for w in (l.split() for l in out.decode(errors="replace").splitlines()) if w]
+
+
+class WineWindow:
+    """The program's window as the fixture's inspect reports it."""
+
+    def __init__(self, lines):
+        self.found = False
+        self.focus = None
+        self.children = []  # (class, x, y, width, height, text)
+        for key, v in lines:
+            if key == "window" and v[0] != "none":
+                self.found = True
+                self.left, self.top = int(v[0]), int(v[1])
+            elif key == "focus":
+                self.focus = v[0]
+            elif key == "child":
+                text = bytes.fromhex(v[-1]).decode() if v[-1] != "-" else ""
+                self.children.append((v[0], *map(int, v[1:5]), text))
+
+    def click(self, child):
+        _, x, y, width, height, _ = child
+        xdotool("mousemove", self.left + x + min(20, width // 2), self.top + y + height // 2,
+                "click", 1)
+
+
+class WineCaller(Caller):
+    def window(self):
+        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
+            WineWindow(fixture("inspect"))), "the challenge window under Wine", timeout=20)
+        time.sleep(0.15)  # the first image reaches the screen
+        return w
+
+    def answer(self, text):
+        w = self.window()
+        edit = next(c for c in w.children if c[0] == "Edit")
+        w.click(edit)
+        if text:
+            xdotool("type", "--delay", "15", text)
+        w.click(w.children[2])  # the confirm button, in creation order
+
+    def close_window(self):
+        self.window()
+        fixture("close")
+
+    def stop(self):
+        # The program runs under the prefix's server, not in the caller's session.
+        if not self.stopped and self.proc.poll() is None:
+            fixture("terminate")
+        super().stop()
+
+
+class WindowsExamples(Scratch):
+    """The C and batch callers under Wine, from the layout of the release
+    archive: the program in a folder, the callers in its examples/ folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.c_caller = Path(WORK) / "caller.exe"
+        subprocess.run(["i686-w64-mingw32-gcc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-O2",
+                        "-s", "-o", cls.c_caller, EXAMPLES / "windows" / "caller.c"],
+                       check=True, timeout=60)
+        wait_for_wine()
+
+    def setUp(self):
+        self.dir = self.folder("bq-win-")
+        shutil.copy(EXE, self.dir / "Brimquell.exe")
+        (self.dir / "examples").mkdir()
+        shutil.copy(self.c_caller, self.dir / "examples" / "caller.exe")
+        shutil.copy(EXAMPLES / "windows" / "caller.bat", self.dir / "examples" / "caller.bat")
+        self.answer_file = self.dir / "RESULT.txt"
+
+    def start(self, kind, *texts):
+        if kind == "c":
+            env = wine_env(BRIMQUELL=winpath(self.dir / "Brimquell.exe"))
+            return WineCaller(self, ["wine", self.dir / "examples" / "caller.exe", *texts], env)
+        # cmd's own quoting: a one-line batch file says exactly what a user would type.
+        ask = self.dir / "ask.bat"
+        quoted = " ".join(f'"{t}"' for t in texts)
+        ask.write_bytes(f'@call "%~dp0examples\\caller.bat" {quoted}\r\n'.encode())
+        return WineCaller(self, ["wine", "cmd", "/c", winpath(ask)], wine_env())
+
+    def test_each_passes_the_texts_and_reads_the_answer(self):
+        # A caption the C runtime's quoting would mangle: blanks, a tab, a
+        # trailing backslash. The batch file passes what cmd was given.
+        for kind, caption in (("c", "Type the sum:\t(digits) C:\\"), ("batch", "Type the sum:")):
+            with self.subTest(kind):
+                self.answer_file.write_bytes(b"an earlier answer\r\n")
+                with self.start(kind, "7+5=", caption) as caller:
+                    w = caller.window()
+                    self.assertFalse(self.answer_file.exists(), "the earlier answer is still there")
+                    self.assertIn(caption, [c[5] for c in w.children])
+                    caller.answer(" 12 ")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+
+    def test_each_tells_an_empty_answer_from_none(self):
+        for kind in ("c", "batch"):
+            with self.subTest(kind):
+                with self.start(kind, "2+9=") as caller:
+                    caller.answer("")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: \n"))
+                self.answer_file.write_bytes(b"an earlier answer\r\n")
+                with self.start(kind, "2+9=") as caller:
+                    caller.close_window()
+                    self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
+                self.assertFalse(self.answer_file.exists())
+
+    def test_the_c_caller_refuses_what_the_program_cannot_be_given(self):
+        for text in ('say "hi"', ""):
+            with self.subTest(text):
+                code, out, err = self.start("c", text).finish()
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn(b"double quote", err)
+
+
+WINE_READY = None
+
+
+def start_wine():
+    """Boots the private prefix in the background, while the Linux cases run."""
+    global WINE_READY
+    env = wine_env()
+    env.pop("DISPLAY", None)
+    WINE_READY = subprocess.Popen(["sh", "-c", "wineboot -i && wineserver -w"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_for_wine():
+    global WINE_READY
+    if WINE_READY is None:
+        start_wine()
+    if isinstance(WINE_READY, subprocess.Popen):
+        if WINE_READY.wait(timeout=180) != 0:
+            raise AssertionError("the Wine prefix did not boot")
+        # One server for the whole run, so that a launch costs tens of
+        # milliseconds; it puts itself in the background. It must be the
+        # prefix's first process: the boot's may take a moment to go (exit 2).
+        for _ in range(50):
+            started = subprocess.run(["wineserver", "-p"], env=wine_env(), timeout=30)
+            if started.returncode == 0:
+                WINE_READY = True
+                return
+            time.sleep(0.1)
+        raise AssertionError("wineserver -p would not start")
+
+
+def stop_wine():
+    if WINE_READY is not None:
+        subprocess.run(["wineserver", "-k"], env=wine_env(), timeout=30, stderr=subprocess.DEVNULL)
+        if isinstance(WINE_READY, subprocess.Popen):
+            WINE_READY.kill()
+            WINE_READY.wait(timeout=30)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--only", help="run only the cases whose names contain this")
     args = parser.parse_args()
-    for f in (PROGRAM, EXE, MAN_PAGE):
+    for f in (PROGRAM, EXE, FIXTURE, MAN_PAGE):
         if not f.exists():
             print(f"missing {f}: build both programs first (make build)", file=sys.stderr)
             return 1
-    loader = unittest.TestLoader()
-    if args.only:
-        loader.testNamePatterns = [f"*{args.only}*"]
-    suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in (ProgramInfo,))
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    return 0 if result.wasSuccessful() else 1
+    global WORK
+    WORK = tempfile.mkdtemp(prefix="bq-callers-e2e-")
+    try:
+        loader = unittest.TestLoader()
+        if args.only:
+            loader.testNamePatterns = [f"*{args.only}*"]
+        cases = (ProgramInfo, LinuxExamples, WindowsExamples)
+        suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in cases)
+        if any(t.__class__ is WindowsExamples for t in suite._tests[-1]):
+            start_wine()
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        stop_wine()
+        shutil.rmtree(WORK, ignore_errors=True)
 
 
 if __name__ == "__main__":

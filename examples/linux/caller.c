@@ -1,0 +1,106 @@
+/* A caller of Brimquell in C on Linux, as the README's callers' guide tells
+   it: delete the answer file beside the real program, fork and exec the
+   program, waitpid for it, then the file's presence is the answer.
+     cc -o caller caller.c && ./caller CHALLENGE [CAPTION]
+   BRIMQUELL names the program (default: on PATH). Prints "answer: ..." and
+   exits 0, or prints "no answer" and exits 1. */
+#define _DEFAULT_SOURCE
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+/* The program's real path: found on PATH as the shell would when the name has
+   no slash, then with every symlink resolved, since the answer lands beside
+   the program itself. */
+static int find_program(const char *name, char real[PATH_MAX]) {
+  if (strchr(name, '/')) return realpath(name, real) != NULL;
+  const char *path = getenv("PATH");
+  if (!path) path = "/usr/bin:/bin";
+  while (*path) {
+    size_t len = strcspn(path, ":");
+    char candidate[PATH_MAX];
+    if (snprintf(candidate, sizeof candidate, "%.*s/%s", (int)len, len ? path : ".", name) <
+            (int)sizeof candidate &&
+        access(candidate, X_OK) == 0 && realpath(candidate, real)) {
+      return 1;
+    }
+    path += len + (path[len] == ':');
+  }
+  return 0;
+}
+
+/* The rest of `f` in a buffer of its own; NULL when memory runs out. */
+static char *read_all(FILE *f, size_t *size) {
+  size_t cap = 256, len = 0, n;
+  char *data = malloc(cap);
+  while (data && (n = fread(data + len, 1, cap - len, f)) > 0) {
+    len += n;
+    if (len == cap) {
+      char *grown = realloc(data, cap *= 2);
+      if (!grown) free(data);
+      data = grown;
+    }
+  }
+  *size = len;
+  return data;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2 || !argv[1][0]) {
+    fprintf(stderr, "usage: caller CHALLENGE [CAPTION]\n");
+    return 2;
+  }
+  const char *name = getenv("BRIMQUELL") ? getenv("BRIMQUELL") : "Brimquell";
+  char program[PATH_MAX], answer_file[PATH_MAX + 16];
+  if (!find_program(name, program)) {
+    fprintf(stderr, "caller: %s not found\n", name);
+    return 2;
+  }
+  snprintf(answer_file, sizeof answer_file, "%.*s/RESULT.txt",
+           (int)(strrchr(program, '/') - program), program);
+
+  /* An earlier answer would pass for this one: it must go first. */
+  if (unlink(answer_file) != 0 && errno != ENOENT) {
+    fprintf(stderr, "caller: cannot delete %s: %s\n", answer_file, strerror(errno));
+    return 2;
+  }
+
+  /* Empty arguments cannot be passed (the program drops them). */
+  char *args[] = {program, argv[1], argc > 2 && argv[2][0] ? argv[2] : NULL, NULL};
+  pid_t pid = fork();
+  if (pid < 0) {
+    perror("caller: fork");
+    return 2;
+  }
+  if (pid == 0) {
+    execv(program, args);
+    _exit(127);
+  }
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  /* The exit code is always 0: nothing to learn from it. */
+
+  FILE *f = fopen(answer_file, "rb");
+  if (!f && errno == ENOENT) {
+    puts("no answer"); /* closed, another copy running, or no display */
+    return 1;
+  }
+  size_t size = 0;
+  char *answer = f ? read_all(f, &size) : NULL;
+  if (!answer || ferror(f)) {
+    fprintf(stderr, "caller: cannot read %s\n", answer_file);
+    return 2;
+  }
+  fclose(f);
+  if (size >= 2 && answer[size - 2] == '\r' && answer[size - 1] == '\n') size -= 2;
+  fputs("answer: ", stdout);
+  fwrite(answer, 1, size, stdout);
+  putchar('\n');
+  free(answer);
+  return 0;
+}

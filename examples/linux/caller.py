@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""A caller of Brimquell in Python, as the README's callers' guide tells it.
+
+    caller.py CHALLENGE [CAPTION]      (BRIMQUELL names the program; default: on PATH)
+
+Prints "answer: ..." and exits 0, or prints "no answer" and exits 1.
+ask() is the part to copy into a program of your own.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+
+def ask(challenge, caption=None, program="Brimquell"):
+    """The answer as bytes (b"" for an empty one), or None for no answer."""
+    found = shutil.which(program)
+    if found is None:
+        raise FileNotFoundError(f"{program} not found")
+    # The answer lands beside the program itself, symlinks resolved.
+    real = os.path.realpath(found)
+    answer_file = os.path.join(os.path.dirname(real), "RESULT.txt")
+    # An earlier answer would pass for this one: it must go first.
+    try:
+        os.remove(answer_file)
+    except FileNotFoundError:
+        pass
+    # Empty arguments cannot be passed (the program drops them).
+    args = [real, challenge] + ([caption] if caption else [])
+    subprocess.run(args, check=False)  # waits; the exit code is always 0
+    try:
+        with open(answer_file, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return None  # closed, another copy running, or no display
+    return data[:-2] if data.endswith(b"\r\n") else data
+
+
+def main():
+    if len(sys.argv) < 2 or not sys.argv[1]:
+        print("usage: caller.py CHALLENGE [CAPTION]", file=sys.stderr)
+        return 2
+    caption = sys.argv[2] if len(sys.argv) > 2 else None
+    answer = ask(sys.argv[1], caption, os.environ.get("BRIMQUELL", "Brimquell"))
+    if answer is None:
+        print("no answer")
+        return 1
+    sys.stdout.buffer.write(b"answer: " + answer + b"\n")  # UTF-8 as typed
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
