@@ -3,7 +3,8 @@
 #   make run-windows   build the Windows program and run it under Wine
 #   make test          install dependencies, build everything, run every test
 #   make bench         run the benchmarks
-.PHONY: all run run-windows test bench deps build build-linux build-windows art clean
+#   make dist          the release archives in build/dist/
+.PHONY: all run run-windows test bench dist deps build build-linux build-windows art clean
 
 all: build
 
@@ -39,6 +40,10 @@ bench: build-linux
 	@build/linux/bench/core_bench
 	@bench/startup/run 10
 	@bench/windows/run
+
+# Both archives from both programs, the same bytes for the same commit.
+dist: build
+	@scripts/dist
 
 # Regenerates the committed pictures from their drawing code.
 art: build-linux

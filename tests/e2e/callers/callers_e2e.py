@@ -3,9 +3,10 @@
 
 Run by tests/e2e/callers/run on a private Xvfb with openbox: the Linux
 program's --help and --version, its manual page, the version in the Windows
-program's resources, and every caller in examples/ against the real program
-(the Linux ones natively, the Windows ones under Wine in a private prefix),
-answered through xdotool. Standard library only.
+program's resources, every caller in examples/ against the real program (the
+Linux ones natively, the Windows ones under Wine in a private prefix),
+answered through xdotool, and the release archives of scripts/dist, each
+unpacked into a fresh folder and run from there. Standard library only.
 """
 import argparse
 import os
@@ -15,9 +16,11 @@ import signal
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
+import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
@@ -383,6 +386,18 @@ class WineCaller(Caller):
         super().stop()
 
 
+def windows_caller(test, folder, kind, *texts):
+    """The C or batch caller in folder/examples, run under Wine."""
+    if kind == "c":
+        env = wine_env(BRIMQUELL=winpath(folder / "Brimquell.exe"))
+        return WineCaller(test, ["wine", folder / "examples" / "caller.exe", *texts], env)
+    # cmd's own quoting: a one-line batch file says exactly what a user would type.
+    ask = folder / "ask.bat"
+    quoted = " ".join(f'"{t}"' for t in texts)
+    ask.write_bytes(f'@call "%~dp0examples\\caller.bat" {quoted}\r\n'.encode())
+    return WineCaller(test, ["wine", "cmd", "/c", winpath(ask)], wine_env())
+
+
 class WindowsExamples(Scratch):
     """The C and batch callers under Wine, from the layout of the release
     archive: the program in a folder, the callers in its examples/ folder."""
@@ -404,14 +419,7 @@ class WindowsExamples(Scratch):
         self.answer_file = self.dir / "RESULT.txt"
 
     def start(self, kind, *texts):
-        if kind == "c":
-            env = wine_env(BRIMQUELL=winpath(self.dir / "Brimquell.exe"))
-            return WineCaller(self, ["wine", self.dir / "examples" / "caller.exe", *texts], env)
-        # cmd's own quoting: a one-line batch file says exactly what a user would type.
-        ask = self.dir / "ask.bat"
-        quoted = " ".join(f'"{t}"' for t in texts)
-        ask.write_bytes(f'@call "%~dp0examples\\caller.bat" {quoted}\r\n'.encode())
-        return WineCaller(self, ["wine", "cmd", "/c", winpath(ask)], wine_env())
+        return windows_caller(self, self.dir, kind, *texts)
 
     def test_each_passes_the_texts_and_reads_the_answer(self):
         # A caption the C runtime's quoting would mangle: blanks, a tab, a
@@ -445,6 +453,95 @@ class WindowsExamples(Scratch):
                 code, out, err = self.start("c", text).finish()
                 self.assertEqual((code, out), (2, ""))
                 self.assertIn(b"double quote", err)
+
+
+# --- the release archives ----------------------------------------------------
+
+# What the Linux program may need: what every X desktop has.
+DESKTOP_LIBRARIES = {"libX11.so.6", "libXext.so.6", "libXrender.so.1", "libXft.so.2",
+                     "libXfixes.so.3", "libXcursor.so.1", "libXinerama.so.1",
+                     "libfontconfig.so.1", "libfreetype.so.6", "libstdc++.so.6", "libm.so.6",
+                     "libgcc_s.so.1", "libc.so.6"}
+
+
+class Archives(Scratch):
+    """make dist's two archives: reproducible, laid out as the README says,
+    and each unpacked into a fresh folder runs from there with its examples."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.version = project_version()
+        cls.out = Path(WORK) / "dist"
+        subprocess.run([ROOT / "scripts" / "dist", "--out", cls.out], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL)
+        cls.tar = cls.out / f"Brimquell-{cls.version}-linux-x86_64.tar.gz"
+        cls.zip = cls.out / f"Brimquell-{cls.version}-windows-x86.zip"
+
+    def test_the_same_inputs_give_the_same_bytes(self):
+        # Other file times, another umask and time zone: nothing of it may show.
+        touched = [ROOT / "README.md", *sorted((EXAMPLES).rglob("caller.*"))]
+        times = [(f, f.stat()) for f in touched]
+        self.addCleanup(lambda: [os.utime(f, ns=(st.st_atime_ns, st.st_mtime_ns)) for f, st in times])
+        for f in touched:
+            os.utime(f, (1e9, 1e9))
+        again = self.folder("bq-dist-")
+        subprocess.run(["sh", "-c", 'umask 077 && exec "$@"', "sh", ROOT / "scripts" / "dist",
+                        "--out", again], check=True, timeout=120, stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, TZ="Asia/Tokyo"))
+        for archive in (self.tar, self.zip):
+            self.assertEqual((again / archive.name).read_bytes(), archive.read_bytes(), archive.name)
+
+    def test_the_linux_archive(self):
+        top = f"Brimquell-{self.version}-linux-x86_64"
+        with tarfile.open(self.tar) as tar:
+            members = tar.getmembers()
+        self.assertEqual([m.name for m in members], [
+            top, f"{top}/Brimquell", f"{top}/Brimquell.1", f"{top}/README.md",
+            f"{top}/examples", f"{top}/examples/caller.c", f"{top}/examples/caller.py",
+            f"{top}/examples/caller.sh"])
+        self.assertEqual({(m.uid, m.gid, m.mtime) for m in members}, {(0, 0, members[0].mtime)})
+        executable = {m.name.rsplit("/", 1)[-1] for m in members if m.isfile() and m.mode & 0o111}
+        self.assertEqual(executable, {"Brimquell", "caller.py", "caller.sh"})
+
+        where = self.folder("bq-unpacked-")
+        subprocess.run(["tar", "-xzf", self.tar, "-C", where], check=True, timeout=60)
+        unpacked = where / top
+        needed = set(re.findall(r"\(NEEDED\).*\[(.*)\]",
+                                run(["readelf", "-d", unpacked / "Brimquell"]).stdout.decode()))
+        self.assertLessEqual(needed, DESKTOP_LIBRARIES)  # FLTK is linked in
+        version = run([unpacked / "Brimquell", "--version"], env=without("DISPLAY"))
+        self.assertEqual(version.stdout, f"Brimquell {self.version}\n".encode())
+        page = run(["man", "-l", unpacked / "Brimquell.1"], env=dict(os.environ, MANWIDTH="80"))
+        self.assertIn(b"CALLER PROTOCOL", page.stdout)
+        # The archive's own caller against the archive's own program.
+        env = dict(os.environ, BRIMQUELL=str(unpacked / "Brimquell"))
+        with LinuxCaller(self, [unpacked / "examples" / "caller.sh", "7+5="], env=env) as caller:
+            caller.answer("12")
+            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+        self.assertEqual((unpacked / "RESULT.txt").read_bytes(), b"12\r\n")
+
+    def test_the_windows_archive(self):
+        top = f"Brimquell-{self.version}-windows-x86"
+        with zipfile.ZipFile(self.zip) as z:
+            infos = z.infolist()
+            self.assertEqual([i.filename for i in infos], [
+                f"{top}/", f"{top}/Brimquell.exe", f"{top}/README.txt", f"{top}/examples/",
+                f"{top}/examples/caller.bat", f"{top}/examples/caller.c"])
+            self.assertEqual(len({i.date_time for i in infos}), 1)
+            for name in ("README.txt", "examples/caller.bat", "examples/caller.c"):
+                text = z.read(f"{top}/{name}")
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: not CR LF")
+            self.assertEqual(z.read(f"{top}/Brimquell.exe"), EXE.read_bytes())
+
+        where = self.folder("bq-unpacked-")
+        subprocess.run(["unzip", "-q", self.zip, "-d", where], check=True, timeout=60)
+        unpacked = where / top
+        # The archive's batch caller finds the program by its own place in it.
+        wait_for_wine()
+        with windows_caller(self, unpacked, "batch", "7+5=", "Type the sum:") as caller:
+            caller.answer("12")
+            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+        self.assertEqual((unpacked / "RESULT.txt").read_bytes(), b"12\r\n")
 
 
 WINE_READY = None
@@ -500,9 +597,9 @@ def main():
         loader = unittest.TestLoader()
         if args.only:
             loader.testNamePatterns = [f"*{args.only}*"]
-        cases = (ProgramInfo, LinuxExamples, WindowsExamples)
+        cases = (ProgramInfo, LinuxExamples, WindowsExamples, Archives)
         suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in cases)
-        if any(t.__class__ is WindowsExamples for t in suite._tests[-1]):
+        if any(t.__class__ in (WindowsExamples, Archives) for c in suite._tests for t in c):
             start_wine()
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         return 0 if result.wasSuccessful() else 1
