@@ -2,10 +2,12 @@
 // the user sees, by X events rather than sleeps: the window mapped with its
 // content (the first damage that leaves it non-uniform), the challenge image
 // on screen (an image region that is no longer one flat colour), the process's
-// PSS once the image is up, and optionally a click on a refresh button until
-// the image changes. One line of figures per run; the program is then closed.
+// PSS once the image is up, optionally how long a second copy started then
+// takes to end, and a click on a refresh button until the image changes. One
+// line of figures per run; the program is then closed.
 //
-//   startup-probe [--runs N] [--image X,Y,W,H] [--refresh X,Y] [--timeout S] -- CMD [ARG ...]
+//   startup-probe [--runs N] [--image X,Y,W,H] [--second] [--refresh X,Y] [--timeout S]
+//                 -- CMD [ARG ...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,6 +46,7 @@ struct Options {
   int runs = 10;
   bool has_image = false;
   Rect image;
+  bool second = false;
   bool has_refresh = false;
   int refresh_x = 0, refresh_y = 0;
   double timeout_ms = 10000;
@@ -115,9 +118,24 @@ unsigned long RegionHash(Display* dpy, Window w, Rect r) {
 }
 
 struct Result {
-  double content = -1, image = -1, refresh = -1;
+  double content = -1, image = -1, second = -1, refresh = -1;
   long pss_kb = -1;
 };
+
+// Starts the command again and waits for it to end: a second copy must see
+// the first one and leave at once. -1 if it could not start or outlived the bound.
+double SecondCopyMs(const Options& o) {
+  const double t0 = NowMs();
+  pid_t pid;
+  if (posix_spawnp(&pid, o.command[0], nullptr, nullptr, o.command.data(), environ) != 0) return -1;
+  while (NowMs() - t0 < o.timeout_ms) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return NowMs() - t0;
+    usleep(50);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
 
 bool RunOnce(Display* dpy, int damage_event, const Options& o, Result* out) {
   const Window root = DefaultRootWindow(dpy);
@@ -178,6 +196,7 @@ bool RunOnce(Display* dpy, int damage_event, const Options& o, Result* out) {
         if (Colours(dpy, w, o.image, 3) >= 3) {
           out->image = t - t0;
           out->pss_kb = PssKb(pid);
+          if (o.second) out->second = SecondCopyMs(o);
           if (!o.has_refresh) {
             ok = true;
             break;
@@ -233,6 +252,8 @@ int main(int argc, char** argv) {
     } else if (a == "--image" && i + 1 < argc && ParseRect(argv[i + 1], &o.image)) {
       o.has_image = true;
       ++i;
+    } else if (a == "--second") {
+      o.second = true;
     } else if (a == "--refresh" && i + 1 < argc &&
                std::sscanf(argv[i + 1], "%d,%d", &o.refresh_x, &o.refresh_y) == 2) {
       o.has_refresh = true;
@@ -241,15 +262,16 @@ int main(int argc, char** argv) {
       o.timeout_ms = std::atof(argv[++i]) * 1000;
     } else {
       std::fprintf(stderr,
-                   "usage: startup-probe [--runs N] [--image X,Y,W,H] [--refresh X,Y] "
-                   "[--timeout S] -- CMD [ARG ...]\n");
+                   "usage: startup-probe [--runs N] [--image X,Y,W,H] [--second] "
+                   "[--refresh X,Y] [--timeout S] -- CMD [ARG ...]\n");
       return 2;
     }
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
   o.command.push_back(nullptr);
-  if (o.command.size() < 2 || (o.has_refresh && !o.has_image)) {
-    std::fprintf(stderr, "startup-probe: a command is needed (and --refresh needs --image)\n");
+  if (o.command.size() < 2 || ((o.has_refresh || o.second) && !o.has_image)) {
+    std::fprintf(stderr,
+                 "startup-probe: a command is needed (and --refresh and --second need --image)\n");
     return 2;
   }
   Display* dpy = XOpenDisplay(nullptr);
@@ -263,21 +285,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup-probe: the X server has no DAMAGE extension\n");
     return 1;
   }
-  std::vector<double> content, image, refresh, pss;
+  std::vector<double> content, image, second, refresh, pss;
   int failed = 0;
   for (int run = 0; run < o.runs; ++run) {
     Result r;
     if (!RunOnce(dpy, damage_event, o, &r)) ++failed;
-    std::printf("run %2d: content %7.2f ms  image %7.2f ms  refresh %6.2f ms  pss %6.0f KB\n", run,
-                r.content, r.image, r.refresh, static_cast<double>(r.pss_kb));
+    std::printf(
+        "run %2d: content %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss %6.0f KB\n",
+        run, r.content, r.image, r.second, r.refresh, static_cast<double>(r.pss_kb));
     content.push_back(r.content);
     image.push_back(r.image);
+    second.push_back(r.second);
     refresh.push_back(r.refresh);
     pss.push_back(static_cast<double>(r.pss_kb));
     usleep(100000);
   }
   Summary("content ms", content);
   Summary("image ms", image);
+  Summary("second copy ms", second);
   Summary("refresh ms", refresh);
   Summary("pss KB", pss);
   return failed ? 1 : 0;
