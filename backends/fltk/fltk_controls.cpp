@@ -12,6 +12,7 @@
 #include <map>
 #include <utility>
 
+#include "backends/fltk/fontconfig_start.h"
 #include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 
@@ -36,6 +37,16 @@ TMouseButton ToMouseButton(int fl_button) {
     default:
       return TMouseButton::mbLeft;
   }
+}
+
+// FLTK 1.3 reads the clock only at the top of each wait and when a timeout
+// is added: after a callback that took a while, the time left to the next
+// tick still counts from before it, and the tick comes that much late. Adding
+// (and removing) a timeout makes it read the clock again.
+void NoTimeout(void*) {}
+void RereadTimerClock() {
+  Fl::add_timeout(1e9, NoTimeout);
+  Fl::remove_timeout(NoTimeout);
 }
 
 // Reports a press to the control with control-relative coordinates.
@@ -96,16 +107,37 @@ void FormWindow::DragTo(int x_root, int y_root) {
 }
 
 void FormWindow::draw() {
+  // The header's text is the first question to fontconfig.
+  if (!prepared_) AwaitFontconfig();
   Fl_Double_Window::draw();
   if (!prepared_) {
     // Once the window is on screen, the time until the first tick is idle:
     // open the challenge's font faces then, not on the tick.
     prepared_ = true;
-    Fl::add_timeout(0.0, PrepareCanvasFonts);
+    Fl::add_timeout(0.0, PrepareForTick, this);
   }
 }
 
-void FormWindow::PrepareCanvasFonts(void*) { canvas::GlyphCache::Shared().Prepare(TFont().Name); }
+void FormWindow::flush() {
+  // The first paint goes straight to the window: setting up the double
+  // buffer asks the server about the extension and its visuals, and right
+  // after the map those answers wait behind the manager's own requests.
+  if (!painted_) {
+    painted_ = true;
+    Fl_Window::flush();
+    return;
+  }
+  Fl_Double_Window::flush();
+}
+
+void FormWindow::PrepareForTick(void* self) {
+  canvas::GlyphCache::Shared().Prepare(TFont().Name);
+  // The double buffer is set up now, with a repaint no one sees, so that
+  // neither waits for the tick.
+  static_cast<FormWindow*>(self)->redraw();
+  Fl::flush();
+  RereadTimerClock();
+}
 
 void FormWindow::OnCallback(Fl_Widget*, void* self) {
   // FLTK calls the window's callback for the manager's close request and for

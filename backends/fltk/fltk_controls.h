@@ -35,9 +35,10 @@ class FormWindow : public Fl_Double_Window {
 
  protected:
   void draw() override;
+  void flush() override;
 
  private:
-  static void PrepareCanvasFonts(void*);
+  static void PrepareForTick(void* self);
   static void OnCallback(Fl_Widget*, void* self);
 
   struct Drag {
@@ -46,7 +47,7 @@ class FormWindow : public Fl_Double_Window {
   };
   TForm& form_;
   Drag drag_;
-  bool prepared_ = false;
+  bool prepared_ = false, painted_ = false;
 };
 
 // A press on the panel itself (not on a child) goes to the control.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
 #include "forms/types.h"
 
@@ -47,6 +48,7 @@ void ShowErrorBox(const std::string& title, const std::string& text, int ppi) {
   const int icon = px(32), margin = px(12), gap = px(12);
   const int button_w = px(75), button_h = px(23);
 
+  AwaitFontconfig();
   fl_font(FL_HELVETICA, font);
   int tw = px(320), th = 0;  // wrap long texts at this width
   fl_measure(text.c_str(), tw, th, 0);

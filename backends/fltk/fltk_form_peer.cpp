@@ -14,6 +14,7 @@
 #include <FL/Fl_Tooltip.H>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backends/fltk/fltk_controls.h"
@@ -93,6 +94,9 @@ class FltkFormPeer : public FormPeer {
     Fl_Widget* widget = WidgetOf(control);
     if (auto* image = dynamic_cast<ImageWidget*>(widget)) {
       image->Update();
+      // A new picture goes on screen at once, ahead of whatever else the
+      // handler asked for (the focus request's round trips come after it).
+      Fl::flush();
     } else if (widget) {
       widget->redraw();
     }
@@ -100,12 +104,16 @@ class FltkFormPeer : public FormPeer {
 
   void SetFocus(TWinControl& control) override {
     Fl_Widget* widget = WidgetOf(control);
-    if (widget) widget->take_focus();
-    if (window_->shown()) {
-      focus_retries_ = kFocusRetries;
-      Fl::remove_timeout(RetryFocus, this);
-      RetryFocus(this);
+    Fl::remove_timeout(RetryFocus, this);
+    if (!window_->shown()) {
+      if (widget) widget->take_focus();
+      return;
     }
+    // On screen, the focus (FLTK's and the server's, with their round trips)
+    // is given once the handler is done, so that what it draws is not held up.
+    focus_widget_ = widget;
+    focus_retries_ = kFocusRetries;
+    Fl::add_timeout(0.0, RetryFocus, this);
   }
 
   std::string EditText(const TEdit& edit) const override {
@@ -181,6 +189,7 @@ class FltkFormPeer : public FormPeer {
 
   static void RetryFocus(void* self) {
     auto* peer = static_cast<FltkFormPeer*>(self);
+    if (Fl_Widget* widget = std::exchange(peer->focus_widget_, nullptr)) widget->take_focus();
     if (x11::FocusWindow(*peer->window_) || --peer->focus_retries_ <= 0) return;
     Fl::add_timeout(kFocusRetrySeconds, RetryFocus, self);
   }
@@ -189,6 +198,7 @@ class FltkFormPeer : public FormPeer {
   std::unique_ptr<FormWindow> window_;
   std::unordered_map<const TControl*, Fl_Widget*> widgets_;
   int focus_retries_ = 0;
+  Fl_Widget* focus_widget_ = nullptr;  // still to be given FLTK's focus
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "backends/fltk/fltk_error_box.h"
 #include "backends/fltk/fltk_form_peer.h"
+#include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
 #include "backends/posix/posix_system.h"
 #include "canvas/memory_canvas.h"
@@ -51,6 +52,10 @@ bool FltkPlatform::Connect(std::string* error) {
   canvas::GlyphCache::KeepFontconfig();
   if (!x11::OpenDisplay(error)) return false;
   ppi_ = x11::ScreenPixelsPerInch();
+  // Overlaps the form's creation and the manager's map. Begun before the
+  // connection, it slowed the connection down (both threads fault in pages
+  // and read files) and so put off the form's timer and the first image.
+  StartFontconfig();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,7 @@ class ErrorTrap {
   }
 };
 
-// --- atoms, interned together on first use (one round trip)
+// --- atoms, all interned in one round trip when the display opens
 
 enum AtomId {
   kActiveWindow,
@@ -85,22 +86,42 @@ enum AtomId {
   kAtomCount
 };
 
-Atom A(AtomId id) {
-  static Atom atoms[kAtomCount];
-  static bool interned = false;
-  if (!interned) {
-    static const char* names[kAtomCount] = {
-        "_NET_ACTIVE_WINDOW",   "_NET_FRAME_EXTENTS",  "_NET_WORKAREA",
-        "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
-        "_NET_WM_MOVERESIZE",   "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
-        "_NET_WM_PID"};
-    if (!XInternAtoms(fl_display, const_cast<char**>(names), kAtomCount, False, atoms)) {
-      std::fill(atoms, atoms + kAtomCount, None);
-    }
-    interned = true;
+constexpr const char* kAtomNames[kAtomCount] = {
+    "_NET_ACTIVE_WINDOW",   "_NET_FRAME_EXTENTS",  "_NET_WORKAREA",
+    "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_MOVERESIZE",   "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_PID"};
+
+// What FLTK 1.3 interns one name and one round trip at a time while it opens
+// the display and makes a window, and Xlib while it sets the window's
+// properties. Xlib keeps every atom it has learnt, so once these are interned
+// together those calls are answered without asking the server.
+constexpr const char* kToolkitAtomNames[] = {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
+    "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
+    "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
+    "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
+    "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_FULLSCREEN_MONITORS", "_NET_WM_ICON", "_NET_WM_STATE_SKIP_TASKBAR",
+    "WM_LOCALE_NAME"};
+
+Atom g_atoms[kAtomCount];
+
+void InternAtoms(Display* display) {
+  constexpr int ours = kAtomCount;
+  constexpr int total = ours + static_cast<int>(std::size(kToolkitAtomNames));
+  const char* names[total];
+  std::copy(std::begin(kAtomNames), std::end(kAtomNames), names);
+  std::copy(std::begin(kToolkitAtomNames), std::end(kToolkitAtomNames), names + ours);
+  Atom atoms[total];
+  if (!XInternAtoms(display, const_cast<char**>(names), total, False, atoms)) {
+    std::fill(atoms, atoms + total, None);
   }
-  return atoms[id];
+  std::copy(atoms, atoms + ours, g_atoms);
 }
+
+Atom A(AtomId id) { return g_atoms[id]; }
 
 Window Root() { return RootWindow(fl_display, fl_screen); }
 
@@ -182,6 +203,7 @@ bool OpenDisplay(std::string* error) {
                            : std::string("no X display (DISPLAY is not set)");
     return false;
   }
+  InternAtoms(display);
   fl_open_display(display);
   // FLTK installs its handlers while opening; ours goes in front of its one.
   g_fltk_error_handler = XSetErrorHandler(OnXError);

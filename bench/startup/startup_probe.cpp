@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -163,7 +164,10 @@ bool RunOnce(Display* dpy, int damage_event, const Options& o, Result* out) {
     if (!XPending(dpy)) {
       int status;
       if (waitpid(pid, &status, WNOHANG) == pid) break;  // it ended before showing anything
-      usleep(200);
+      // Woken by the next event, not by a sleep's end, so that no figure
+      // carries the probe's own wait; the bound is for noticing an early end.
+      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+      poll(&fd, 1, 1);
       continue;
     }
     XEvent e;
