@@ -13,6 +13,7 @@
 #include "tests/support/files.h"
 #include "ui/UBrimquell.h"
 #include "ui/layout.h"
+#include "ui/pictures.h"
 
 namespace bq {
 namespace {
@@ -246,6 +247,47 @@ TEST_F(Form, ScalesWithThePixelsPerInch) {
   EXPECT_EQ(f.Left(), 180) << "the placement is in screen pixels, not scaled";
   platform.FireTimers();
   EXPECT_TRUE(Logged("bitmap 420x156"));
+}
+
+// The glyphs are drawn for 96, 144 and 192 ppi; each density gets the size
+// nearest to 32 px scaled, the smaller of two as near, never one stretched.
+class Density : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(Density, TheButtonsGetTheGlyphSizeDrawnForIt) {
+  const auto [ppi, size] = GetParam();
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.ppi = ppi;
+  TApplication app(platform);
+  Application = &app;
+  TNolt* f = app.CreateForm<TNolt>();
+  for (const TSpeedButton* b : {f->SpeedButton1, f->SpeedButton2}) {
+    ASSERT_TRUE(b->Glyph) << b->Name();
+    EXPECT_EQ(b->Glyph->width, size) << b->Name() << " at " << ppi << " ppi";
+    EXPECT_EQ(b->Glyph->height, size);
+  }
+  EXPECT_EQ(f->SpeedButton1->Glyph->bits_per_pixel, 32);
+  EXPECT_EQ(f->SpeedButton2->Glyph->bits_per_pixel, 24);
+  Application = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, Density,
+                         ::testing::Values(std::pair{96, 32}, std::pair{110, 32},
+                                           std::pair{120, 32}, std::pair{130, 48},
+                                           std::pair{144, 48}, std::pair{168, 48},
+                                           std::pair{192, 64}, std::pair{288, 64}));
+
+TEST(PictureSizes, TheIconComesInEverySizeUpTo64) {
+  const ui::PictureSizes icons = ui::AppIcons();
+  std::vector<int> sizes;
+  for (int i = 0; i < icons.count; ++i) {
+    sizes.push_back(icons.sizes[i].width);
+    EXPECT_EQ(icons.sizes[i].height, icons.sizes[i].width);
+    EXPECT_TRUE(icons.sizes[i].mask) << "an icon has its transparency mask";
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64}));
+  EXPECT_EQ(&ui::NearestSize(icons, 16, 144), &icons.sizes[2]) << "24 px";
+  EXPECT_EQ(ui::NearestSize({}, 32, 96).width, 0) << "no sizes: an empty picture";
 }
 
 // The speed button's look and clicks live in the widget layer; the backends

@@ -42,14 +42,16 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
 
   SpeedButton1 = Make<TSpeedButton>(Panel5, d::kSpeedButton1.name);
   Place(SpeedButton1, d::kSpeedButton1);
-  SpeedButton1->Glyph = &ui::RefreshGlyph();
+  // The glyph size drawn for the screen's density, not the 96 ppi one scaled.
+  const int ppi = Sys().ScreenPixelsPerInch();
+  SpeedButton1->Glyph = &ui::NearestSize(ui::RefreshGlyphs(), d::kGlyphSize, ppi);
   SpeedButton1->Hint = d::kRefreshHint;
   SpeedButton1->ShowHint = true;
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
 
   SpeedButton2 = Make<TSpeedButton>(Panel5, d::kSpeedButton2.name);
   Place(SpeedButton2, d::kSpeedButton2);
-  SpeedButton2->Glyph = &ui::ConfirmGlyph();
+  SpeedButton2->Glyph = &ui::NearestSize(ui::ConfirmGlyphs(), d::kGlyphSize, ppi);
   SpeedButton2->Hint = d::kConfirmHint;
   SpeedButton2->ShowHint = true;
   SpeedButton2->OnClick = [this] { SpeedButton2Click(); };

@@ -30,6 +30,8 @@ constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104};             // right
 constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104};               // left: side strip
 constexpr ControlDesign kImage1{"Image1", 3, 25, 280, 104};             // the rest: the challenge
 
+constexpr int kGlyphSize = 32;  // pixels square, both glyphs, as designed
+
 constexpr TColor kPanelColor = 11696987;  // 0x00B27B5B: red 91, green 123, blue 178
 constexpr TColor kHeaderFontColor = clWhite;
 constexpr TColor kEditColor = 0x00F0FBFF;  // cream: red 255, green 251, blue 240

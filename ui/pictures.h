@@ -1,15 +1,31 @@
-// The button glyphs and the application icon. Their pixels come from
-// tools/artgen: as arrays in ui/art/pictures.cpp (generated; run `make art`,
-// do not edit by hand), or in the Windows program as its bitmap resources,
-// read by backends/win32 instead of the arrays. Each program holds them once.
+// The button glyphs and the application icon, each in the sizes drawn for it.
+// Their pixels come from tools/artgen: as arrays in ui/art/pictures.cpp
+// (generated; run `make art`, do not edit by hand), or in the Windows program
+// as its bitmap resources, read by backends/win32 instead of the arrays. Each
+// program holds them once.
 #pragma once
 #include "forms/picture.h"
 
 namespace bq::ui {
 
-const Picture& RefreshGlyph();  // 32 x 32, 32 bpp
-const Picture& ConfirmGlyph();  // 32 x 32, 24 bpp
-const Picture& AppIcon16();     // 16 x 16, 24 bpp
-const Picture& AppIcon32();     // 32 x 32, 24 bpp
+// One picture in the sizes it is drawn in, smallest first.
+struct PictureSizes {
+  const Picture* sizes = nullptr;
+  int count = 0;
+};
+
+// The glyphs at 1x, 1.5x and 2x: 32, 48 and 64 pixels square, for 96, 144
+// and 192 ppi, each drawn from the same geometry.
+PictureSizes RefreshGlyphs();  // 32 bpp
+PictureSizes ConfirmGlyphs();  // 24 bpp
+// 16, 20, 24, 32, 40, 48 and 64 pixels, 24 bpp with a mask. Not in the
+// Windows program: its window class loads the icon resource itself.
+PictureSizes AppIcons();
+
+// The size for a screen of `ppi` of a picture designed `designed` pixels wide
+// at 96 ppi: the one nearest to that width scaled, the smaller of two as near
+// (the larger would not fit what it was designed for). An empty picture when
+// there is none.
+const Picture& NearestSize(PictureSizes pictures, int designed, int ppi);
 
 }  // namespace bq::ui

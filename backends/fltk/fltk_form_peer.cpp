@@ -13,6 +13,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Tooltip.H>
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -180,11 +181,17 @@ class FltkFormPeer : public FormPeer {
   }
 
   void SetIcons() {
-    std::vector<uchar> small_pixels, large_pixels;
-    auto small_icon = IconImage(ui::AppIcon16(), &small_pixels);
-    auto large_icon = IconImage(ui::AppIcon32(), &large_pixels);
-    const Fl_RGB_Image* icons[] = {small_icon.get(), large_icon.get()};
-    window_->icons(icons, 2);  // FLTK keeps copies
+    // Every size, 16 to 64 px, into _NET_WM_ICON: the window manager and the
+    // panels pick the one their density needs.
+    const ui::PictureSizes sizes = ui::AppIcons();
+    std::vector<std::vector<uchar>> pixels(static_cast<std::size_t>(sizes.count));
+    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+    std::vector<const Fl_RGB_Image*> icons;
+    for (int i = 0; i < sizes.count; ++i) {
+      images.push_back(IconImage(sizes.sizes[i], &pixels[static_cast<std::size_t>(i)]));
+      icons.push_back(images.back().get());
+    }
+    window_->icons(icons.data(), static_cast<int>(icons.size()));  // FLTK keeps copies
   }
 
   static void RetryFocus(void* self) {

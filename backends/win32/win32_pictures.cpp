@@ -1,7 +1,9 @@
 // The button glyphs of the Windows program: its bitmap resources, made from
 // the same artwork as the arrays the other programs carry, read once into the
 // widget layer's picture type. The program's icon is its icon resource, which
-// the window class loads itself, so AppIcon16 and AppIcon32 are not needed here.
+// the window class loads itself in the size the density asks for, so
+// AppIcons is not needed here.
+#include <array>
 #include <vector>
 
 #include "backends/win32/resource_ids.h"
@@ -40,6 +42,8 @@ class ResourcePicture {
     for (auto& p : pixels_) p &= 0x00FFFFFF;
     picture_ = {info.bmWidth, info.bmHeight, info.bmBitsPixel, pixels_.data(), nullptr};
   }
+  ResourcePicture(const ResourcePicture&) = delete;  // the picture points into pixels_
+  ResourcePicture& operator=(const ResourcePicture&) = delete;
   const Picture& picture() const { return picture_; }
 
  private:
@@ -47,16 +51,30 @@ class ResourcePicture {
   Picture picture_;
 };
 
+// A glyph's three sizes, read on first use.
+class ResourceSizes {
+ public:
+  ResourceSizes(int id32, int id48, int id64)
+      : loaded_{ResourcePicture(id32), ResourcePicture(id48), ResourcePicture(id64)} {
+    for (std::size_t i = 0; i < loaded_.size(); ++i) pictures_[i] = loaded_[i].picture();
+  }
+  PictureSizes sizes() const { return {pictures_.data(), static_cast<int>(pictures_.size())}; }
+
+ private:
+  std::array<ResourcePicture, 3> loaded_;
+  std::array<Picture, 3> pictures_;
+};
+
 }  // namespace
 
-const Picture& RefreshGlyph() {
-  static const ResourcePicture picture(BQ_IDB_REFRESH);
-  return picture.picture();
+PictureSizes RefreshGlyphs() {
+  static const ResourceSizes glyphs(BQ_IDB_REFRESH, BQ_IDB_REFRESH_48, BQ_IDB_REFRESH_64);
+  return glyphs.sizes();
 }
 
-const Picture& ConfirmGlyph() {
-  static const ResourcePicture picture(BQ_IDB_CONFIRM);
-  return picture.picture();
+PictureSizes ConfirmGlyphs() {
+  static const ResourceSizes glyphs(BQ_IDB_CONFIRM, BQ_IDB_CONFIRM_48, BQ_IDB_CONFIRM_64);
+  return glyphs.sizes();
 }
 
 }  // namespace bq::ui

@@ -2,7 +2,8 @@
 // geometry and writes them as BMP/ICO (for the Windows resource compiler) and
 // as C++ source (ui/art/pictures.cpp, for every backend).
 //
-//   artgen OUTDIR              writes refresh.bmp confirm.bmp brimquell.ico pictures.cpp
+//   artgen OUTDIR              writes the glyphs' BMP files (refresh.bmp, refresh-48.bmp,
+//                              refresh-64.bmp, and so for confirm), brimquell.ico, pictures.cpp
 //   artgen --preview OUT.png   writes an enlarged preview sheet (OUTDIR may follow)
 //
 // The pictures are in artwork.cpp, built on geometry.cpp; writers.cpp lays out
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "artwork.h"
 #include "preview.h"
@@ -38,27 +41,51 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const Image refresh = RefreshGlyph();
-  const Image confirm = ConfirmGlyph();
-  const Image icon16 = AppIcon16();
-  const Image icon32 = AppIcon32();
-  bool ok = CheckGlyph("refresh", refresh);
-  ok = CheckGlyph("confirm", confirm) && ok;  // report both
+  // The glyphs at 1x, 1.5x and 2x, the icon in every size a desktop asks for.
+  std::vector<Image> refresh, confirm, icons;
+  for (double scale : {1.0, 1.5, 2.0}) {
+    refresh.push_back(RefreshGlyph(scale));
+    confirm.push_back(ConfirmGlyph(scale));
+  }
+  icons.push_back(AppIcon16());
+  for (int size : {20, 24, 32, 40, 48, 64, 256}) icons.push_back(AppIcon(size));
+  bool ok = true;
+  for (const Image& glyph : refresh) ok = CheckGlyph("refresh", glyph) && ok;  // report all
+  for (const Image& glyph : confirm) ok = CheckGlyph("confirm", glyph) && ok;
+  auto pointers = [](const std::vector<Image>& images, int largest) {
+    std::vector<const Image*> out;
+    for (const Image& img : images)
+      if (img.w <= largest) out.push_back(&img);
+    return out;
+  };
 
-  if (!preview.empty())
-    ok = WriteFile(preview, Preview({&refresh, &confirm, &icon16, &icon32})) && ok;
+  if (!preview.empty()) {
+    std::vector<const Image*> all = pointers(refresh, 64);
+    for (const auto* list : {&confirm, &icons})
+      for (const Image* img : pointers(*list, 256)) all.push_back(img);
+    ok = WriteFile(preview, Preview(all)) && ok;
+  }
   if (!ok) return 1;
   if (!outdir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(outdir, error);  // a failure shows when writing
     const std::string dir = outdir + "/";
-    ok = WriteFile(dir + "refresh.bmp", Bmp(refresh)) &&
-         WriteFile(dir + "confirm.bmp", Bmp(confirm)) &&
-         WriteFile(dir + "brimquell.ico", Ico({&icon16, &icon32})) &&
-         WriteFile(dir + "pictures.cpp", Source({{"RefreshGlyph", &refresh},
-                                                 {"ConfirmGlyph", &confirm},
-                                                 {"AppIcon16", &icon16},
-                                                 {"AppIcon32", &icon32}}));
+    // The Windows program's glyph resources: refresh.bmp at 1x, refresh-48.bmp, refresh-64.bmp.
+    auto glyph_files = [&](const std::string& name, const std::vector<Image>& glyphs) {
+      for (const Image& glyph : glyphs) {
+        const std::string size = glyph.w == 32 ? "" : "-" + std::to_string(glyph.w);
+        ok = ok && WriteFile(dir + name + size + ".bmp", Bmp(glyph));
+      }
+    };
+    glyph_files("refresh", refresh);
+    glyph_files("confirm", confirm);
+    // The Linux program hands the window manager the icons up to 64 px.
+    std::vector<PictureFamily> families(3);
+    families[0] = {"RefreshGlyph", pointers(refresh, 64)};
+    families[1] = {"ConfirmGlyph", pointers(confirm, 64)};
+    families[2] = {"AppIcon", pointers(icons, 64)};
+    ok = ok && WriteFile(dir + "brimquell.ico", Ico(pointers(icons, 256))) &&
+         WriteFile(dir + "pictures.cpp", Source(families));
   }
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // must keep on the button bar.
 #include "artwork.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +60,14 @@ struct ArrowArc {
 
 }  // namespace
 
-Image RefreshGlyph() {
-  Image img(32, 32, 32, kWhite);
+namespace {
+
+int SizeFor(double scale) { return static_cast<int>(std::lround(32 * scale)); }
+
+}  // namespace
+
+Image RefreshGlyph(double scale) {
+  Image img(SizeFor(scale), SizeFor(scale), 32, kWhite, scale);
   const Vec c{16, 16};
   ArrowArc top{c, 9.6, 2.7, 208, 84, 6.2, 40, 0.8};
   ArrowArc bottom{c, 9.6, 2.7, 28, -96, 6.2, 40, 0.8};
@@ -69,8 +76,8 @@ Image RefreshGlyph() {
   return img;
 }
 
-Image ConfirmGlyph() {
-  Image img(32, 32, 24, kWhite);
+Image ConfirmGlyph(double scale) {
+  Image img(SizeFor(scale), SizeFor(scale), 24, kWhite, scale);
   const double hw = 3.1;
   const Vec a{6.5, 16.5}, corner{12.5, 22.5}, b{25.5, 9.5};
   Field check = [=](Vec p) {
@@ -141,22 +148,37 @@ void DrawPencil(Image& img, Vec tip, Vec dir, double len, double hw) {
 
 }  // namespace
 
-Image AppIcon32() {
-  Image img(32, 32, 24, 0x000000);
-  img.transparent.assign(32 * 32, 1);
+Image AppIcon(int size) {
+  // A design edge e lies at round(e * size / 32). The frame and the box's
+  // border are as thick as the scale (whole pixels, at least one), and every
+  // line keeps at least one pixel, so that at 20 and 24 px no line is lost
+  // where two edges round to the same pixel. At 32 px this is the design.
+  const double s = size / 32.0;
+  Image img(size, size, 24, 0x000000, s);
+  img.transparent.assign(size * size, 1);
+  auto at = [s](double e) { return static_cast<int>(std::lround(e * s)); };
+  auto thin = [&](double e0, double e1) { return std::max(at(e0) + 1, at(e1)); };
+  auto box = [&](int x0, int y0, int x1, int y1, Rgb c) {  // right and bottom excluded
+    if (x1 > x0 && y1 > y0) FillRect(img, x0, y0, x1 - 1, y1 - 1, c);
+  };
+  const int frame = std::max(1, at(1));
   // Window: frame, title bar with a caption, client area.
-  FillRect(img, 0, 3, 28, 29, kFrame);
-  for (int y = 4; y <= 10; ++y)
-    FillRect(img, 1, y, 27, y, Mix(kTitleTop, kTitleBottom, (y - 4) / 6.0));
-  FillRect(img, 3, 7, 11, 7, kCaption);
-  FillRect(img, 1, 11, 27, 11, kFrame);
-  FillRect(img, 1, 12, 27, 28, kClient);
+  const int left = at(0), right = at(29), top = at(3), bottom = at(30), bar = at(11);
+  box(left, top, right, bottom, kFrame);
+  for (int y = top + frame; y < bar; ++y) {
+    // Design rows 4 to 10 run from the top colour to the bottom one.
+    const double t = std::clamp(((y + 0.5) / s - 4.5) / 6.0, 0.0, 1.0);
+    box(left + frame, y, right - frame, y + 1, Mix(kTitleTop, kTitleBottom, t));
+  }
+  box(at(3), at(7), thin(3, 12), thin(7, 8), kCaption);
+  box(left + frame, bar + frame, right - frame, bottom - frame, kClient);
   // A label line, then the input box being written into.
-  FillRect(img, 4, 15, 13, 15, kLabel);
-  FillRect(img, 3, 18, 25, 25, kFieldLine);
-  FillRect(img, 4, 19, 24, 24, {255, 255, 255});
-  FillRect(img, 5, 22, 9, 22, kInk);
-  FillRect(img, 11, 22, 13, 22, kInk);
+  box(at(4), at(15), thin(4, 14), thin(15, 16), kLabel);
+  const int bx0 = at(3), by0 = at(18), bx1 = at(26), by1 = at(26);
+  box(bx0, by0, bx1, by1, kFieldLine);
+  box(bx0 + frame, by0 + frame, bx1 - frame, by1 - frame, kPaper);
+  box(at(5), at(22), thin(5, 10), thin(22, 23), kInk);
+  box(at(11), at(22), thin(11, 14), thin(22, 23), kInk);
   DrawPencil(img, {14.6, 23.4}, {1, -1}, 20, 2.9);
   return img;
 }

@@ -77,6 +77,8 @@ constexpr int kSamples = 8;  // per axis
 }  // namespace
 
 void Stamp(Image& img, const Field& field, const Paint& fill, Rgb outline, double inset) {
+  const double unit = 1.0 / img.scale;  // design pixels per image pixel
+  const int line = std::max(1, static_cast<int>(std::floor(img.scale + 1e-9)));
   std::vector<std::uint8_t> member(img.w * img.h, 0);
   std::vector<Rgb> inner(img.w * img.h, outline);
   for (int y = 0; y < img.h; ++y) {
@@ -85,7 +87,7 @@ void Stamp(Image& img, const Field& field, const Paint& fill, Rgb outline, doubl
       double r = 0, g = 0, b = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          Vec p{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples};
+          Vec p = Vec{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples} * unit;
           double d = field(p);
           if (d < 0) ++covered;
           Rgb c = d < -inset ? fill(p) : outline;
@@ -107,7 +109,11 @@ void Stamp(Image& img, const Field& field, const Paint& fill, Rgb outline, doubl
   for (int y = 0; y < img.h; ++y) {
     for (int x = 0; x < img.w; ++x) {
       if (!in(x, y)) continue;
-      bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+      // Outside within `line` steps (a diamond): at 1, the four neighbours.
+      bool edge = false;
+      for (int dy = -line; dy <= line && !edge; ++dy)
+        for (int dx = std::abs(dy) - line; dx <= line - std::abs(dy) && !edge; ++dx)
+          edge = !in(x + dx, y + dy);
       img.at(x, y) = Pack(edge ? outline : inner[y * img.w + x]);
       if (!img.transparent.empty()) img.transparent[y * img.w + x] = 0;
     }

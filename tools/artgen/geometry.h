@@ -51,14 +51,17 @@ double SdStroke(Vec a, Vec b, double hw, double ext, double round, Vec p);
 
 // ---------------------------------------------------------------- images
 
+// A picture is designed in design pixels and drawn `scale` image pixels to
+// each: the same geometry gives every size, no pixel is stretched.
 struct Image {
   int w = 0, h = 0;
   int bpp = 24;
+  double scale = 1;                       // image pixels per design pixel
   std::vector<std::uint32_t> px;          // top row first, 0x00RRGGBB
   std::vector<std::uint8_t> transparent;  // icons only: 1 = transparent
 
-  Image(int width, int height, int bits, std::uint32_t ground)
-      : w(width), h(height), bpp(bits), px(width * height, ground) {}
+  Image(int width, int height, int bits, std::uint32_t ground, double pixels_per_unit = 1)
+      : w(width), h(height), bpp(bits), scale(pixels_per_unit), px(width * height, ground) {}
   std::uint32_t& at(int x, int y) { return px[y * w + x]; }
   std::uint32_t at(int x, int y) const { return px[y * w + x]; }
 };
@@ -66,9 +69,12 @@ struct Image {
 using Field = std::function<double(Vec)>;  // signed distance, negative inside
 using Paint = std::function<Rgb(Vec)>;     // fill colour at a point
 
-// Draws one shape: every pixel at least half covered belongs to it; those
-// with a 4-neighbour outside the shape form a crisp 1 px outline, the rest
-// take the fill, blended towards the outline within `inset` px of the edge. The shape
+// Draws one shape, its field and fill in design pixels, at the image's scale:
+// every pixel at least half covered belongs to it; those with a pixel outside
+// the shape within the outline's width form a crisp outline, the rest take
+// the fill, blended towards the outline within `inset` design px of the edge.
+// The outline is 1 px up to twice the design size, then the scale in whole
+// pixels; at 1 px, a pixel is outline when a 4-neighbour is outside. The shape
 // never blends into what lies below it, so no pale fringe can appear.
 void Stamp(Image& img, const Field& field, const Paint& fill, Rgb outline, double inset = 1.0);
 
