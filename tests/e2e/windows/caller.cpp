@@ -428,7 +428,7 @@ int Resources(int argc, char** argv) {
       Say("icon %u %u %u", entry[0], entry[1], *reinterpret_cast<const WORD*>(entry + 6));
     }
   }
-  for (int id : {101, 102}) {
+  for (int id : {101, 102, 111, 112, 121, 122}) {  // the glyphs at 1x, 1.5x, 2x
     HBITMAP b = static_cast<HBITMAP>(
         ::LoadImageW(exe, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     BITMAP info{};

@@ -300,10 +300,15 @@ class WindowManagerCases(WindowsCase):
         manifest = unhex(info["manifest"][0])
         self.assertIn('level="asInvoker"', manifest, "no virtualised store for the answer")
         self.assertRegex(manifest, r"<dpiAware[^>]*>true</dpiAware>")
-        self.assertEqual(sorted(tuple(v) for k, v in lines if k == "icon"),
-                         [("16", "16", "24"), ("32", "32", "24")])
+        # The icon in every size a density asks for; 256 px (a PNG) is listed as 0.
+        self.assertEqual([tuple(v) for k, v in lines if k == "icon"],
+                         [(str(s), str(s), "24") for s in (16, 20, 24, 32, 40, 48, 64)]
+                         + [("0", "0", "32")])
+        # The glyphs at 1x, 1.5x and 2x.
         self.assertEqual([v for k, v in lines if k == "bitmap"],
-                         [["101", "32", "32", "32"], ["102", "32", "32", "24"]])
+                         [["101", "32", "32", "32"], ["102", "32", "32", "24"],
+                          ["111", "48", "48", "32"], ["112", "48", "48", "24"],
+                          ["121", "64", "64", "32"], ["122", "64", "64", "24"]])
         dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(PROGRAM)], check=True,
                               stdout=subprocess.PIPE, timeout=30).stdout.decode()
         dlls = {line.split()[-1].lower() for line in dump.splitlines() if "DLL Name:" in line}
@@ -722,35 +727,58 @@ class WindowManagerCases(WindowsCase):
             self.assertEqual(run.finish()[0], 0)
             self.assertEqual(run.answer.read_bytes(), b"8\r\n")
 
-    def test_at_144_ppi_everything_is_one_and_a_half_times_larger(self):
+    def test_at_96_144_and_192_ppi_the_same_window_and_buttons_only_sharper(self):
+        # The density through Wine's LogPixels. Eighteen characters: the 18th is
+        # cut at the right edge of the picture at every density, which a pitch
+        # that did not grow with the characters would leave far from it.
         key = r"HKCU\Control Panel\Desktop"
-        sizes = {}
+        seen = {}
         try:
-            for ppi in (96, 144):
+            for ppi in (96, 144, 192):
                 wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", ppi, "/f")
-                with Launch() as run:
+                with Launch(cmdline=b"Brimquell.exe " + b"W" * 18) as run:
                     w = run.inspect()
-                    sizes[ppi] = w
-                    # The height of the header caption's white strokes: the font follows the density.
-                    shot = screen.grab(w.rect, "dpi144.png" if ppi == 144 else None)
+                    shot = screen.grab(w.rect, "dpi%d.png" % ppi)
+                    # The height of the header caption's white strokes.
                     header_h = w.child("BrimquellPanel", 1)[4]
                     rows = [y for y in range(header_h)
                             if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
-                    sizes[ppi].caption_height = rows[-1] - rows[0] + 1
-                    sizes[ppi].ink = screen.grab(run.image_rect(w)).ink_columns(
-                        0, 0, *run.image_rect(w)[2:])
+                    image = w.child("BrimquellImage")[1:5]
+                    glyphs = []
+                    for _, bx, by, bw, bh, _ in [c for c in w.children
+                                                 if c[0] == "BrimquellButton"]:
+                        # Inside the edge a button under the pointer raises.
+                        ink = [(x, y) for y in range(by + 1, by + bh - 1)
+                               for x in range(bx + 1, bx + bw - 1) if shot.at(x, y) != HEADER_RGB]
+                        glyphs.append((max(x for x, _ in ink) - min(x for x, _ in ink) + 1,
+                                       max(y for _, y in ink) - min(y for _, y in ink) + 1))
+                    seen[ppi] = dict(size=(w.width, w.height), client=w.client, image=image,
+                                     edit=w.child("Edit")[1:5], caption=rows[-1] - rows[0] + 1,
+                                     glyphs=glyphs, ink=shot.ink_columns(*image))
                     fixture("close")
                     run.finish()
         finally:
             wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", 96, "/f")
-        big = sizes[144]
-        self.assertEqual((big.width, big.height), (429, 254))
-        self.assertEqual(big.client, (429, 254))
-        self.assertEqual(big.child("BrimquellImage")[1:5], (5, 38, 420, 156))
-        self.assertEqual(big.child("Edit")[1:5], (6, 208, 264, 28))
-        self.assertGreaterEqual(big.caption_height / sizes[96].caption_height, 1.3)
-        self.assertTrue(big.ink)
-
+        self.assertEqual(seen[96]["size"], (286, 169))
+        self.assertEqual(seen[144]["size"], (429, 254))
+        self.assertEqual(seen[192]["size"], (572, 338))
+        self.assertEqual(seen[144]["client"], (429, 254))
+        self.assertEqual(seen[144]["image"], (5, 38, 420, 156))
+        self.assertEqual(seen[192]["image"], (6, 50, 560, 208))
+        self.assertEqual(seen[144]["edit"], (6, 208, 264, 28))
+        for ppi in (96, 144, 192):
+            at = seen[ppi]
+            # The header's font follows the density.
+            self.assertGreaterEqual(at["caption"] / seen[96]["caption"], ppi / 96 * 0.85, ppi)
+            # The glyphs are drawn for it: as large as the button grew, not 32 px in the middle.
+            self.assertEqual(len(at["glyphs"]), 2, ppi)
+            for (gw, gh), (w96, h96) in zip(at["glyphs"], seen[96]["glyphs"]):
+                self.assertLessEqual(abs(gw - w96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+                self.assertLessEqual(abs(gh - h96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+            # The characters spread with the picture: the 18th reaches its right edge.
+            self.assertTrue(at["ink"] and max(at["ink"]) >= at["image"][2] - 8,
+                            "at %d ppi the ink ends at column %r of %d"
+                            % (ppi, at["ink"] and max(at["ink"]), at["image"][2]))
 
 class NoWindowManagerCases(WindowsCase):
     """Without a window manager nothing else decides who gets the foreground:
