@@ -186,6 +186,25 @@ def gone(pid):
 ERROR_TEXT_LOOKS = {}
 
 
+@contextlib.contextmanager
+def desktop_density(ppi):
+    """Xft.dpi in the display's resources while the block runs, as a desktop
+    sets it (the suite's Xvfb keeps root properties, being run with -noreset)."""
+    sh("xrdb", "-nocpp", "-load", "-", input=b"Xft.dpi: %d\n" % ppi)
+    try:
+        yield
+    finally:
+        sh("xrdb", "-nocpp", "-remove")
+
+
+def scaled(rect, ppi):
+    """A designed (left, top, width, height) at `ppi`: its edges scaled and
+    rounded, as the widget layer scales the layout."""
+    left, top, width, height = rect
+    edge = lambda v: (v * ppi * 2 + 96) // 192  # noqa: E731
+    return (edge(left), edge(top), edge(left + width) - edge(left), edge(top + height) - edge(top))
+
+
 class LinuxCase(cases.Case):
     """What the cases of both parts do at the end of a run."""
 
@@ -654,6 +673,47 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
             self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
 
+    def test_at_96_144_and_192_ppi_from_xft_dpi_the_same_window_and_buttons_only_sharper(self):
+        # Eighteen characters: the 18th is cut at the right edge of the picture
+        # at every density, which a pitch that did not grow with the characters
+        # would leave far from it.
+        seen = {}
+        for ppi in (96, 144, 192):
+            with desktop_density(ppi), Launch(args=["W" * 18]) as run:
+                x, y, w, h = geometry(run.window)
+                image = scaled(IMAGE, ppi)
+                wait_for("the first image at %d ppi" % ppi, lambda: screen.grab(
+                    (x + image[0], y + image[1], image[2], image[3])).region(
+                        0, 0, image[2], image[3]).count((255, 255, 255)) * 2 > image[2] * image[3])
+                shot = screen.grab((x, y, w, h), "dpi%d.png" % ppi)
+                glyphs = []
+                for button in ((210, 131, 33, 32), (251, 131, 32, 32)):
+                    bx, by, bw, bh = scaled(button, ppi)
+                    # Inside the edge a button under the pointer raises.
+                    ink = [(px, py) for py in range(by + 1, by + bh - 1)
+                           for px in range(bx + 1, bx + bw - 1) if shot.at(px, py) != PANEL_RGB]
+                    glyphs.append((max(p for p, _ in ink) - min(p for p, _ in ink) + 1,
+                                   max(q for _, q in ink) - min(q for _, q in ink) + 1))
+                icons = sh("xprop", "-id", run.window, "_NET_WM_ICON").stdout.decode()
+                seen[ppi] = dict(size=(w, h), glyphs=glyphs, ink=shot.ink_right_edge(*image),
+                                 image=image, icons=icons)
+        self.assertEqual(seen[96]["size"], (WIDTH, HEIGHT))
+        self.assertEqual(seen[144]["size"], (429, 254))
+        self.assertEqual(seen[192]["size"], (572, 338))
+        for ppi in (96, 144, 192):
+            at = seen[ppi]
+            # The glyphs are drawn for it: as large as the button grew, not 32 px in the middle.
+            for (gw, gh), (w96, h96) in zip(at["glyphs"], seen[96]["glyphs"]):
+                self.assertLessEqual(abs(gw - w96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+                self.assertLessEqual(abs(gh - h96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+            # The characters spread with the picture: the 18th reaches its right edge.
+            self.assertGreaterEqual(at["ink"], at["image"][2] - 8,
+                                    "at %d ppi the ink ends at column %d of %d"
+                                    % (ppi, at["ink"], at["image"][2]))
+            # The window manager is offered the icon in every size up to 64 px.
+            for size in (16, 20, 24, 32, 40, 48, 64):
+                self.assertIn("Icon (%d x %d)" % (size, size), at["icons"], ppi)
+
 
 class NoWindowManagerCases(LinuxCase):
     """Cases on a display with no window manager: nothing moves the focus or
@@ -704,6 +764,20 @@ class NoWindowManagerCases(LinuxCase):
             wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"14\r\n")
+
+    def test_on_a_plain_xvfb_without_xft_dpi_the_window_has_its_designed_size(self):
+        # Xvfb says 100 dpi from its screen's millimetres, and no desktop set
+        # Xft.dpi: the program takes 96, as GTK and Qt beside it do.
+        with x11.private_server() as (env, _), launch.ProgramCopy(PROGRAM) as copy:
+            self.assertIn("100x100 dots per inch", sh("xdpyinfo", env=env).stdout.decode())
+            self.assertEqual(sh("xrdb", "-query", env=env).stdout, b"", "no resources at all")
+            program = subprocess.Popen([copy.exe], env=env, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+            window = wait_for("the window", lambda: windows_named("Nolt", env=env))[0]
+            info = sh("xwininfo", "-id", window, env=env).stdout.decode()
+            size = [int(line.split(":")[1]) for line in info.splitlines()
+                    if line.strip().startswith(("Width:", "Height:"))]
+            self.assertEqual(size, [WIDTH, HEIGHT])
 
     def test_the_display_going_away_ends_the_program_with_code_0(self):
         # A server of its own, so that it can be taken away.
