@@ -52,14 +52,19 @@ bool FltkPlatform::Connect(std::string* error) {
   canvas::GlyphCache::KeepFontconfig();
   if (!x11::OpenDisplay(error)) return false;
   ppi_ = x11::ScreenPixelsPerInch();
-  // Overlaps the form's creation and the manager's map. Begun before the
-  // connection, it slowed the connection down (both threads fault in pages
-  // and read files) and so put off the form's timer and the first image.
-  StartFontconfig();
   return true;
 }
 
-std::unique_ptr<FormPeer> FltkPlatform::CreateFormPeer(TForm& form) { return MakeFormPeer(form); }
+// FLTK gets the display only where it needs it: the form, and its timer,
+// are made before FLTK opens the input method and asks for the extensions.
+std::unique_ptr<FormPeer> FltkPlatform::CreateFormPeer(TForm& form) {
+  x11::OpenToolkit();
+  // Overlaps the window's creation and the manager's map. Begun sooner, it
+  // slowed the connection and FLTK's opening (both threads fault in pages
+  // and read files) and so put off the form's timer and the first image.
+  StartFontconfig();
+  return MakeFormPeer(form);
+}
 
 std::unique_ptr<TBitmap> FltkPlatform::CreateBitmap(int width, int height) {
   return std::make_unique<canvas::MemoryBitmap>(width, height, ppi_);
@@ -81,12 +86,14 @@ void FltkPlatform::TimerChanged(TTimer& timer) {
 
 void FltkPlatform::RunMessageLoop() {
   // A Terminate that came first (a close during start-up) ends it at once.
+  if (!terminated_) x11::OpenToolkit();
   while (!terminated_) Fl::wait(1e20);
 }
 
 void FltkPlatform::Terminate() { terminated_ = true; }
 
 void FltkPlatform::ShowErrorDialog(const std::string& title, const std::string& text) {
+  x11::OpenToolkit();
   ShowErrorBox(title, text, ppi_);
 }
 
@@ -97,6 +104,7 @@ std::optional<TRect> FltkPlatform::GetWindowRect(WindowHandle window) {
 }
 
 TRect FltkPlatform::PrimaryWorkArea() {
+  x11::OpenToolkit();
   int x = 0, y = 0, w = 0, h = 0;
   Fl::screen_xywh(x, y, w, h, 0);
   return x11::WorkArea(TRect{x, y, x + w, y + h});

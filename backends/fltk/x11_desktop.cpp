@@ -33,6 +33,10 @@ struct TrapState {
   int error = 0;
 };
 TrapState g_trap;
+
+// Our connection, ours from the start; FLTK is handed it later (OpenToolkit).
+Display* g_display = nullptr;
+int g_screen = 0;
 XErrorHandler g_fltk_error_handler = nullptr;
 
 int OnXError(Display* display, XErrorEvent* event) {
@@ -56,7 +60,7 @@ class ErrorTrap {
  public:
   ErrorTrap() {
     g_trap.active = true;
-    g_trap.first_serial = NextRequest(fl_display);
+    g_trap.first_serial = NextRequest(g_display);
     g_trap.error = 0;
   }
   ~ErrorTrap() { g_trap.active = false; }
@@ -65,7 +69,7 @@ class ErrorTrap {
   // Waits for the server to have handled every request so far (requests
   // without a reply report their errors only then).
   bool Failed() {
-    XSync(fl_display, False);
+    XSync(g_display, False);
     return g_trap.error != 0;
   }
 };
@@ -123,7 +127,7 @@ void InternAtoms(Display* display) {
 
 Atom A(AtomId id) { return g_atoms[id]; }
 
-Window Root() { return RootWindow(fl_display, fl_screen); }
+Window Root() { return RootWindow(g_display, g_screen); }
 
 struct XFreeDeleter {
   void operator()(void* p) const {
@@ -141,7 +145,7 @@ std::optional<std::vector<long>> Property32(Window window, Atom property, Atom t
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* raw = nullptr;
-  const int status = XGetWindowProperty(fl_display, window, property, 0, max_items, False, type,
+  const int status = XGetWindowProperty(g_display, window, property, 0, max_items, False, type,
                                         &actual_type, &format, &count, &after, &raw);
   std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
   if (status != Success || actual_type != type || format != 32 || !data) return std::nullopt;
@@ -184,7 +188,7 @@ void SendToRoot(Window about, Atom type, long l0, long l1, long l2, long l3, lon
   e.xclient.data.l[2] = l2;
   e.xclient.data.l[3] = l3;
   e.xclient.data.l[4] = l4;
-  XSendEvent(fl_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSendEvent(g_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 // EWMH source indication: 1 for an application asking for itself, 2 for a
@@ -203,23 +207,32 @@ bool OpenDisplay(std::string* error) {
                            : std::string("no X display (DISPLAY is not set)");
     return false;
   }
-  InternAtoms(display);
-  fl_open_display(display);
-  // FLTK installs its handlers while opening; ours goes in front of its one.
+  g_display = display;
+  g_screen = DefaultScreen(display);
+  // FLTK, handed an open display, installs no handlers of its own; ours go
+  // in front of Xlib's.
   g_fltk_error_handler = XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIoError);
+  InternAtoms(display);
   return true;
 }
 
+void OpenToolkit() {
+  static bool open = false;
+  if (open || !g_display) return;
+  open = true;
+  fl_open_display(g_display);
+}
+
 std::string DisplayName() {
-  if (fl_display) return DisplayString(fl_display);
+  if (g_display) return DisplayString(g_display);
   // What XOpenDisplay will connect to ($DISPLAY), without connecting.
   const char* name = XDisplayName(nullptr);
   return name ? name : "";
 }
 
 void Sync() {
-  if (fl_display) XSync(fl_display, False);
+  if (g_display) XSync(g_display, False);
 }
 
 int ScreenPixelsPerInch() {
@@ -228,7 +241,7 @@ int ScreenPixelsPerInch() {
   // 100 dpi and monitors report odd millimetres, and the window would then
   // open a little larger than every program beside it.
   double dpi = 0;
-  if (const char* resources = XResourceManagerString(fl_display)) {
+  if (const char* resources = XResourceManagerString(g_display)) {
     XrmInitialize();
     if (XrmDatabase db = XrmGetStringDatabase(resources)) {
       char* type = nullptr;
@@ -252,13 +265,13 @@ WindowHandle ActiveWindow() {
   // input focus, or rather the top-level window that holds it.
   Window focus = None;
   int revert = 0;
-  XGetInputFocus(fl_display, &focus, &revert);
+  XGetInputFocus(g_display, &focus, &revert);
   if (focus == None || focus == PointerRoot) return 0;
   ErrorTrap trap;
   for (Window w = focus;;) {
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(fl_display, w, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(g_display, w, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
     if (parent == root || parent == None) return w == root ? 0 : static_cast<WindowHandle>(w);
     w = parent;
@@ -273,12 +286,12 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
   int x = 0, y = 0;
   {
     ErrorTrap trap;
-    if (!XGetWindowAttributes(fl_display, window, &attr)) return std::nullopt;
+    if (!XGetWindowAttributes(g_display, window, &attr)) return std::nullopt;
     // An active window is on screen. openbox leaves _NET_ACTIVE_WINDOW naming
     // a window after it is destroyed, and X hands its id to the next client
     // that asks, which may be us: an unmapped window there is not the caller.
     if (attr.map_state != IsViewable) return std::nullopt;
-    if (!XTranslateCoordinates(fl_display, window, Root(), 0, 0, &x, &y, &child)) {
+    if (!XTranslateCoordinates(g_display, window, Root(), 0, 0, &x, &y, &child)) {
       return std::nullopt;
     }
   }
@@ -317,7 +330,7 @@ void Activate(WindowHandle handle, const Fl_Window* ours) {
   XWindowAttributes attr{};
   {
     ErrorTrap trap;
-    if (!XGetWindowAttributes(fl_display, window, &attr)) return;  // gone
+    if (!XGetWindowAttributes(g_display, window, &attr)) return;  // gone
   }
   const bool wm = WmSupports(A(kActiveWindow));
   ErrorTrap trap;
@@ -326,9 +339,9 @@ void Activate(WindowHandle handle, const Fl_Window* ours) {
                0);
   } else {
     // No manager to ask: do its job, raise the window and give it the keys.
-    XRaiseWindow(fl_display, window);
+    XRaiseWindow(g_display, window);
     if (attr.map_state == IsViewable) {
-      XSetInputFocus(fl_display, window, RevertToPointerRoot, CurrentTime);
+      XSetInputFocus(g_display, window, RevertToPointerRoot, CurrentTime);
     }
   }
   // Flushes too: the program may end right after this.
@@ -338,15 +351,15 @@ void Activate(WindowHandle handle, const Fl_Window* ours) {
 bool WmCanMove() { return WmSupports(A(kMoveResize)); }
 
 void UngrabPointer() {
-  XUngrabPointer(fl_display, CurrentTime);
-  XFlush(fl_display);
+  XUngrabPointer(g_display, CurrentTime);
+  XFlush(g_display);
 }
 
 void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button) {
   const Window xid = fl_xid(&window);
   if (!xid) return;
   SendToRoot(xid, A(kMoveResize), x_root, y_root, kMoveResizeMove, button, kSourceApplication);
-  XFlush(fl_display);
+  XFlush(g_display);
 }
 
 bool FocusWindow(const Fl_Window& window) {
@@ -354,23 +367,23 @@ bool FocusWindow(const Fl_Window& window) {
   if (!xid) return false;
   Window focus = None;
   int revert = 0;
-  XGetInputFocus(fl_display, &focus, &revert);
+  XGetInputFocus(g_display, &focus, &revert);
   if (focus == xid) return true;
   XWindowAttributes attr{};
   {
     ErrorTrap trap;
-    if (!XGetWindowAttributes(fl_display, xid, &attr)) return false;
+    if (!XGetWindowAttributes(g_display, xid, &attr)) return false;
   }
   if (attr.map_state != IsViewable) return false;
   if (WmSupports(A(kActiveWindow))) {
     SendToRoot(xid, A(kActiveWindow), kSourceApplication, CurrentTime, None, 0, 0);
-    XFlush(fl_display);
+    XFlush(g_display);
     return true;
   }
   // Without a manager the focus stays on the root, and keys would reach us only
   // while the pointer is over the window.
   ErrorTrap trap;
-  XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+  XSetInputFocus(g_display, xid, RevertToPointerRoot, CurrentTime);
   return !trap.Failed();
 }
 
@@ -378,14 +391,14 @@ void SetOwnerProperties(const Fl_Window& window) {
   const Window xid = fl_xid(&window);
   if (!xid) return;
   const long pid = static_cast<long>(::getpid());
-  XChangeProperty(fl_display, xid, A(kWmPid), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(g_display, xid, A(kWmPid), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) {
     char* list[] = {host};
     XTextProperty text{};
     if (XStringListToTextProperty(list, 1, &text)) {
-      XSetWMClientMachine(fl_display, xid, &text);
+      XSetWMClientMachine(g_display, xid, &text);
       XFree(text.value);
     }
   }

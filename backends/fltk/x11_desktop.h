@@ -1,6 +1,7 @@
-// Desktop services on FLTK's own X connection (fl_display): the active window,
-// outer rectangles, activation, the window manager's interactive move, keyboard
-// focus, the screen's density. The only file with Xlib calls; no X type leaves it.
+// Desktop services on the program's X connection, which FLTK shares: the
+// active window, outer rectangles, activation, the window manager's
+// interactive move, keyboard focus, the screen's density. The only file with
+// Xlib calls; no X type leaves it.
 #pragma once
 #include <optional>
 #include <string>
@@ -11,9 +12,15 @@ class Fl_Window;
 
 namespace bq::fltk::x11 {
 
-// Opens the display named by DISPLAY and hands it to FLTK; false (with
-// *error set) when there is none. Installs the error handlers.
+// Opens the display named by DISPLAY and interns the atoms the program and
+// FLTK use; false (with *error set) when there is none. Installs the error
+// handlers.
 bool OpenDisplay(std::string* error);
+// Hands the display to FLTK, which then interns its atoms, opens the input
+// method and asks for the extensions (a few milliseconds). Called before the
+// first FLTK call that needs the display, not by OpenDisplay, so that the
+// form (and its timer) need not wait for it. Once; later calls do nothing.
+void OpenToolkit();
 std::string DisplayName();
 // Sends everything still buffered and waits until the server has done it.
 void Sync();
