@@ -100,15 +100,42 @@ constexpr const char* kAtomNames[kAtomCount] = {
 // the display and makes a window, and Xlib while it sets the window's
 // properties. Xlib keeps every atom it has learnt, so once these are interned
 // together those calls are answered without asking the server.
-constexpr const char* kToolkitAtomNames[] = {
-    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
-    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
-    "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
-    "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
-    "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
-    "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_FULLSCREEN_MONITORS", "_NET_WM_ICON", "_NET_WM_STATE_SKIP_TASKBAR",
-    "WM_LOCALE_NAME"};
+constexpr const char* kToolkitAtomNames[] = {"WM_DELETE_WINDOW",
+                                             "WM_PROTOCOLS",
+                                             "_MOTIF_WM_HINTS",
+                                             "TARGETS",
+                                             "CLIPBOARD",
+                                             "TIMESTAMP",
+                                             "PRIMARY_TIMESTAMP",
+                                             "CLIPBOARD_TIMESTAMP",
+                                             "XdndAware",
+                                             "XdndSelection",
+                                             "XdndEnter",
+                                             "XdndTypeList",
+                                             "XdndPosition",
+                                             "XdndLeave",
+                                             "XdndDrop",
+                                             "XdndStatus",
+                                             "XdndActionCopy",
+                                             "XdndFinished",
+                                             "text/uri-list",
+                                             "text/plain;charset=UTF-8",
+                                             "text/plain;charset=utf-8",
+                                             "text/plain",
+                                             "TEXT",
+                                             "COMPOUND_TEXT",
+                                             "UTF8_STRING",
+                                             "image/bmp",
+                                             "image/png",
+                                             "INCR",
+                                             "_NET_WM_NAME",
+                                             "_NET_WM_ICON_NAME",
+                                             "_NET_WM_STATE",
+                                             "_NET_WM_STATE_FULLSCREEN",
+                                             "_NET_WM_FULLSCREEN_MONITORS",
+                                             "_NET_WM_ICON",
+                                             "_NET_WM_STATE_SKIP_TASKBAR",
+                                             "WM_LOCALE_NAME"};
 
 Atom g_atoms[kAtomCount];
 

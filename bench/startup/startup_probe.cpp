@@ -11,11 +11,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -295,7 +295,8 @@ int main(int argc, char** argv) {
     Result r;
     if (!RunOnce(dpy, damage_event, o, &r)) ++failed;
     std::printf(
-        "run %2d: content %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss %6.0f KB\n",
+        "run %2d: content %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss %6.0f "
+        "KB\n",
         run, r.content, r.image, r.second, r.refresh, static_cast<double>(r.pss_kb));
     content.push_back(r.content);
     image.push_back(r.image);

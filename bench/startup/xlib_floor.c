@@ -14,8 +14,8 @@ int main(void) {
                                        BlackPixel(dpy, screen), WhitePixel(dpy, screen));
   /* The probe tells its windows from others' by this property. */
   const long pid = (long)getpid();
-  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, (const unsigned char*)&pid, 1);
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  (const unsigned char*)&pid, 1);
   XSelectInput(dpy, w, ExposureMask);
   XMapWindow(dpy, w);
   const GC gc = XCreateGC(dpy, w, 0, NULL);
