@@ -1,5 +1,5 @@
 # What the README tells people to type. Each target installs what it needs.
-#   make run           build the Linux program and run it
+#   make run           build the Linux program alone and run it (light)
 #   make run-windows   build the Windows program and run it under Wine
 #   make test          install dependencies, build everything, run every test
 #   make bench         run the benchmarks
@@ -9,19 +9,25 @@
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
 build-linux: deps
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux
 
-build-windows: deps
+build-windows:
+	@scripts/install-deps windows
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows
 
 build: build-linux build-windows
 
-run: build-linux
+# The light path: only what the Linux program and the demo need, in a build
+# tree of its own (build/run) that holds the program alone.
+run:
+	@scripts/install-deps run
+	@cmake --preset run >/dev/null
+	@cmake --build --preset run
 	@scripts/run
 
 run-windows: build-windows
@@ -36,7 +42,7 @@ test: build
 	@scripts/test-e2e
 
 bench: build-linux
-	@scripts/install-deps --bench
+	@scripts/install-deps bench
 	@build/linux/bench/core_bench
 	@bench/startup/run 10
 	@bench/windows/run
