@@ -221,11 +221,16 @@ void GdiCanvas::TextOut(int x, int y, std::string_view text) {
 void GdiCanvas::LineTo(int x, int y) {
   const HDC dc = bitmap_.Dc();
   const COLORREF colour = ColorRefFrom(Pen.Color);
-  auto it = pens_.find(colour);
-  if (it == pens_.end()) {
-    it = pens_.emplace(colour, UniquePen(::CreatePen(PS_SOLID, 1, colour))).first;
+  // One pen, made again when the colour changes: a drawing's lines share one
+  // colour, and a pen kept per colour (45,000 of them) would grow without end.
+  if (!pen_ || colour != pen_colour_) {
+    UniquePen pen(::CreatePen(PS_SOLID, 1, colour));
+    if (pen) {
+      ::SelectObject(dc, pen.get());  // the old pen is no longer selected: it can go
+      pen_ = std::move(pen);
+      pen_colour_ = colour;
+    }
   }
-  if (it->second) ::SelectObject(dc, it->second.get());
   // GDI leaves the end point out, as the canvas contract wants.
   ::MoveToEx(dc, PenPos.X, PenPos.Y, nullptr);
   ::LineTo(dc, x, y);

@@ -1,6 +1,6 @@
 // TBitmap and TCanvas on GDI: a 32-bit DIB section selected into a memory DC,
 // with the canvas primitives the challenge drawing uses. Fonts come from the
-// font cache (win32_fonts.h), pens are kept per colour. Dots and the
+// font cache (win32_fonts.h); the one pen follows the colour. Dots and the
 // characters of a clear-brush text go straight into the section's memory; the
 // rest is GDI.
 #pragma once
@@ -72,7 +72,9 @@ class GdiCanvas : public TCanvas {
   // GDI has drawn since the pixels were last written directly.
   bool gdi_pending_ = false;
   FontCache<FontData> fonts_{FontUse::Canvas};
-  std::map<COLORREF, UniquePen> pens_;
+  // Selected into the bitmap's DC once a line has been drawn.
+  UniquePen pen_;
+  COLORREF pen_colour_ = 0;
   // Measures texts and renders glyphs without disturbing the bitmap's DC.
   // Declared after the fonts: it goes first, and with it their selection.
   UniqueMemoryDc scratch_;

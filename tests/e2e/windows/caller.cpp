@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -601,6 +602,71 @@ int Popup() {
   return 0;
 }
 
+// The program's live GDI objects, read from its GDI handle table (Wine has no
+// GetGuiResources): the PEB holds the table's address at 0x94; 0x10000
+// entries of 24 bytes, byte 14 (the type) non-zero while the object lives.
+long CountGdiObjects(DWORD pid) {
+  using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  HANDLE process = ::OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (!query || !process) return -1;
+  struct {
+    LONG exit_status;
+    void* peb;
+    ULONG_PTR affinity, priority, pid, parent;
+  } basic{};
+  long live = -1;
+  std::uint32_t table = 0;
+  constexpr std::size_t kEntries = 0x10000, kEntrySize = 24;
+  std::vector<unsigned char> entries(kEntries * kEntrySize);
+  SIZE_T got = 0;
+  if (query(process, 0, &basic, sizeof basic, nullptr) == 0 &&
+      ::ReadProcessMemory(process, static_cast<char*>(basic.peb) + 0x94, &table, sizeof table,
+                          &got) &&
+      table &&
+      ::ReadProcessMemory(process, reinterpret_cast<void*>(static_cast<ULONG_PTR>(table)),
+                          entries.data(), entries.size(), &got) &&
+      got == entries.size()) {
+    live = 0;
+    for (std::size_t i = 0; i < kEntries; ++i) live += entries[i * kEntrySize + 14] != 0;
+  }
+  ::CloseHandle(process);
+  return live;
+}
+
+// gdi: how many GDI objects the program's process holds now.
+int Gdi() {
+  HWND form = WaitFor(FindForm, 5000);
+  DWORD pid = 0;
+  if (!form || !::GetWindowThreadProcessId(form, &pid)) return 1;
+  const long n = CountGdiObjects(pid);
+  Say("gdi %ld", n);
+  return n < 0 ? 1 : 0;
+}
+
+// refresh N: clicks the refresh button N times, each click handled before the next.
+int Refresh(int argc, char** argv) {
+  if (argc < 3) return 2;
+  HWND form = WaitFor(FindForm, 5000);
+  HWND bar = nullptr, button = nullptr;
+  // The bottom panel holds the answer field and the two buttons; the first button refreshes.
+  while (form && (bar = ::FindWindowExW(form, bar, L"BrimquellPanel", nullptr)) != nullptr) {
+    if ((button = ::FindWindowExW(bar, nullptr, L"BrimquellButton", nullptr)) != nullptr) break;
+  }
+  if (!button) {
+    Say("button none");
+    return 1;
+  }
+  const int n = std::atoi(argv[2]);
+  for (int i = 0; i < n; ++i) {
+    ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  }
+  Say("refreshed %d", n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -619,6 +685,8 @@ int main(int argc, char** argv) {
   if (command == "forms") return Forms();
   if (command == "canwrite") return CanWrite(argc, argv);
   if (command == "popup") return Popup();
+  if (command == "gdi") return Gdi();
+  if (command == "refresh") return Refresh(argc, argv);
   if (command == "acp") {
     Say("acp %u", ::GetACP());
     return 0;

@@ -501,6 +501,20 @@ class WindowManagerCases(WindowsCase):
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"42\r\n")
 
+    def test_gdi_objects_stay_flat_over_thousands_of_refreshes(self):
+        # Windows refuses a process past 10,000 GDI objects. The first refreshes
+        # fill the bounded caches (the drawing's thirty fonts); after that the
+        # count must not move, whatever colours the lines had.
+        run = Run(self).start()
+        self.assertEqual(dict(fixture("refresh", 200, timeout=60)).get("refreshed"), ["200"])
+        before = int(dict(fixture("gdi"))["gdi"][0])
+        self.assertEqual(dict(fixture("refresh", 2000, timeout=120)).get("refreshed"), ["2000"])
+        after = int(dict(fixture("gdi"))["gdi"][0])
+        self.assertGreater(before, 0)
+        self.assertLessEqual(after - before, 3, f"GDI objects grew from {before} to {after}")
+        fixture("close")
+        self.assertEqual(run.finish()[0], 0)
+
     def test_tooltips_name_the_buttons(self):
         with Launch() as run:
             w = run.inspect()
