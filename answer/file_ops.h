@@ -27,7 +27,10 @@ class FileOps {
   // `target`, for writing; sets *temp_path to it.
   virtual int CreateTempBeside(const std::string& target, std::string* temp_path,
                                std::unique_ptr<WritableFile>* file) = 0;
-  // Moves `from` over `to` in one step, replacing a file there unless it is read-only.
+  // Moves `from` over `to` in one step, replacing a file there unless it is
+  // read-only. Where another program holds `to` open in a way that forbids the
+  // move but not writing (a Windows reader without delete sharing), `from`'s
+  // bytes are written into `to` in place instead and `from` is removed.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
 };
 

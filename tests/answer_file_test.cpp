@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <set>
+#include <string>
+
 #include "answer/answer_file.h"
 #include "answer/io_error.h"
+#include "answer/temp_name.h"
 #include "backends/posix/posix_file_ops.h"
 #include "tests/support/files.h"
 
@@ -97,6 +102,31 @@ TEST_F(AnswerFile, IgnoresATemporaryFileLeftByACrashedRun) {
   WriteFile(dir / ".RESULT.txt.abc123", "half an ans");
   WriteAnswerFile(files, path, "11");
   EXPECT_EQ(ReadFile(path), "11\r\n");
+}
+
+// The Windows program's temporary name must fit wherever the answer file's
+// name fits, and a retry after a clash must try a name not tried before.
+TEST(TempNameFor, IsNoLongerThanTheTargetAndNewOnEveryAttempt) {
+  struct Case {
+    const char* target;
+    std::size_t length;
+    std::size_t distinct;  // in 100 attempts: one hex digit has only 16 names
+  } cases[] = {
+      {"RESULT.txt", 10, 100}, {"A-much-longer-answer-name.txt", 13, 100}, {"a.txt", 6, 16}};
+  for (const Case& c : cases) {
+    for (std::uint32_t seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
+      std::set<std::string> names;
+      for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TempNameFor(c.target, seed, attempt);
+        EXPECT_EQ(name.size(), c.length) << name;
+        EXPECT_EQ(name.front(), '~') << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+        names.insert(name);
+      }
+      EXPECT_EQ(names.size(), c.distinct) << c.target << " seed " << seed;
+    }
+  }
+  EXPECT_NE(TempNameFor("RESULT.txt", 1, 0), TempNameFor("RESULT.txt", 2, 0));
 }
 
 TEST_F(AnswerFile, ADirectoryAtThePathIsAccessDenied) {
