@@ -16,12 +16,16 @@
 namespace bq::win32 {
 
 enum class FontUse {
-  Canvas,    // the challenge: outline faces, glyphs in one pure colour
+  Canvas,    // the challenge: outline faces only, glyphs in one pure colour
   Controls,  // captions and the answer field: the system's own rendering
 };
 
-// A new GDI font for `font` at a character height of `pixels`.
+// A new GDI font for `font` at a character height of `pixels`. For the
+// canvas always an outline (TrueType or OpenType) face where the system has one.
 HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use);
+
+// Whether `font` is a TrueType or OpenType face, not a bitmap or vector one.
+bool IsOutlineFont(HFONT font);
 
 struct NoFontData {};
 
