@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
 #include "backends/win32/win32_text.h"
 
@@ -74,16 +75,18 @@ bool ReportPress(TControl& control, UINT msg, LPARAM lparam) {
 }
 
 UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
-                              const std::map<const TControl*, HWND>& windows) {
+                              const std::map<const TControl*, HWND>& windows, UniqueFont* font) {
   UniqueWindow tooltip(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_window,
                                          nullptr, instance, nullptr));
   if (!tooltip) return tooltip;
   // Each control shows its own hint when it asks to, whatever its parent says.
+  std::wstring hints;
   for (const auto& [control, hwnd] : windows) {
     if (!control->ShowHint || control->Hint.empty()) continue;
     std::wstring text = WideFromUtf8(control->Hint);
+    hints += text;
     TTTOOLINFOW tool{};
     // The size the classic common controls know; the newer, larger struct
     // is refused by comctl32 before version 6.
@@ -93,6 +96,22 @@ UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
     tool.lpszText = text.data();  // copied by the tooltip
     ::SendMessageW(tooltip.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  // The tooltips' own font (the system's status font), at its size, in a face
+  // that shows the hints.
+  LOGFONTW lf{};
+  const auto own = reinterpret_cast<HGDIOBJ>(::SendMessageW(tooltip.get(), WM_GETFONT, 0, 0));
+  if (!own || !::GetObjectW(own, sizeof lf, &lf)) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      return tooltip;
+    }
+    lf = metrics.lfStatusFont;
+  }
+  *font = CreateFontShowing(lf, hints);
+  if (*font) {
+    ::SendMessageW(tooltip.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font->get()), FALSE);
   }
   return tooltip;
 }

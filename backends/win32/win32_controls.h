@@ -21,7 +21,9 @@ void PaintImage(HWND hwnd, HDC dc, const TImage& image);
 bool ReportPress(TControl& control, UINT msg, LPARAM lparam);
 // The tooltip window, owned by `form_window`, with the hint of each control
 // in `windows` that asks for it; none if the system gives no tooltip window.
+// Its font, the tooltips' own unless that cannot show the hints, goes to
+// *font, which must outlive the window.
 UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
-                              const std::map<const TControl*, HWND>& windows);
+                              const std::map<const TControl*, HWND>& windows, UniqueFont* font);
 
 }  // namespace bq::win32

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/win32/win32_text.h"
 
@@ -21,7 +23,56 @@ bool IsOutlineFont(HFONT font) {
   return ::GetOutlineTextMetricsW(dc.get(), 0, nullptr) != 0;
 }
 
-HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use) {
+namespace {
+
+// Whether `font` has a glyph for every character of `text` that needs one.
+bool Covers(HFONT font, std::wstring_view text) {
+  UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+  if (!dc || !font) return false;
+  SelectScope select(dc.get(), font);
+  std::vector<WORD> glyphs(text.size());
+  if (::GetGlyphIndicesW(dc.get(), text.data(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+    return true;  // cannot tell: the design stands
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    const bool needs_glyph = c > L' ' && (c < 0xD800 || c > 0xDFFF);
+    if (needs_glyph && glyphs[i] == 0xFFFF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+UniqueFont CreateFontShowing(const LOGFONTW& lf, std::wstring_view text) {
+  // "MS Sans Serif" with the default character set can resolve to a face
+  // without Cyrillic (the bitmap sserife.fon under a western or Japanese code
+  // page), and the built-in texts are Russian.
+  UniqueFont designed(::CreateFontIndirectW(&lf));
+  if (text.empty() || Covers(designed.get(), text)) return designed;
+  std::vector<std::wstring> faces{lf.lfFaceName};
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    faces.emplace_back(metrics.lfMessageFont.lfFaceName);
+  }
+  faces.emplace_back(L"Microsoft Sans Serif");
+  faces.emplace_back(L"Tahoma");
+  for (const std::wstring& face : faces) {
+    for (BYTE charset : {BYTE{RUSSIAN_CHARSET}, BYTE{DEFAULT_CHARSET}}) {
+      LOGFONTW other = lf;
+      other.lfCharSet = charset;
+      std::fill(std::begin(other.lfFaceName), std::end(other.lfFaceName), L'\0');
+      face.copy(other.lfFaceName, LF_FACESIZE - 1);
+      UniqueFont font(::CreateFontIndirectW(&other));
+      if (font && Covers(font.get(), text)) return font;
+    }
+  }
+  return designed;
+}
+
+HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use, std::wstring_view shows) {
   LOGFONTW lf{};
   lf.lfHeight = -pixels;
   lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
@@ -34,7 +85,7 @@ HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use) {
   if (use == FontUse::Controls) {
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
-    return ::CreateFontIndirectW(&lf);
+    return CreateFontShowing(lf, shows).release();
   }
   // Without anti-aliasing every pixel of a character is its font colour,
   // which the canvas relies on. Only an outline face will do: "MS Sans Serif"

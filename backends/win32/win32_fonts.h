@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -21,8 +22,17 @@ enum class FontUse {
 };
 
 // A new GDI font for `font` at a character height of `pixels`. For the
-// canvas always an outline (TrueType or OpenType) face where the system has one.
-HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use);
+// canvas always an outline (TrueType or OpenType) face where the system has
+// one. For the controls, when `shows` is given, a font that has a glyph for
+// each of its characters (see CreateFontShowing).
+HFONT CreateGdiFont(const TFont& font, int pixels, FontUse use, std::wstring_view shows = {});
+
+// A font for showing `text` in the design `lf`: the designed font if it has
+// every character, else the first of the designed face with a Cyrillic
+// character set, the system's message face, "Microsoft Sans Serif" and
+// "Tahoma" (each Cyrillic, then default) that has them all, at the designed
+// size; the designed font when none has.
+UniqueFont CreateFontShowing(const LOGFONTW& lf, std::wstring_view text);
 
 // Whether `font` is a TrueType or OpenType face, not a bitmap or vector one.
 bool IsOutlineFont(HFONT font);
@@ -41,19 +51,20 @@ class FontCache {
 
   explicit FontCache(FontUse use) : use_(use) {}
 
-  Entry& Get(const TFont& font, int pixels) {
-    auto key = std::make_tuple(font.Name, pixels, font.Style);
+  // `shows`: the text the font is for, when it matters (see CreateGdiFont).
+  Entry& Get(const TFont& font, int pixels, const std::wstring& shows = {}) {
+    auto key = std::make_tuple(font.Name, pixels, font.Style, shows);
     auto it = entries_.find(key);
     if (it == entries_.end()) {
       it = entries_.emplace(std::move(key), Entry{}).first;
-      it->second.font.reset(CreateGdiFont(font, pixels, use_));
+      it->second.font.reset(CreateGdiFont(font, pixels, use_, shows));
     }
     return it->second;
   }
 
  private:
   FontUse use_;
-  std::map<std::tuple<std::string, int, TFontStyles>, Entry> entries_;
+  std::map<std::tuple<std::string, int, TFontStyles, std::wstring>, Entry> entries_;
 };
 
 }  // namespace bq::win32

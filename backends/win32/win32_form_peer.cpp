@@ -95,7 +95,8 @@ class Win32FormPeer : public FormPeer {
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
   HWND WindowOf(const TControl& control) const;
-  HFONT FontFor(const TFont& font);
+  // `shows`, when given, is the text the font must be able to show.
+  HFONT FontFor(const TFont& font, const std::wstring& shows = {});
   HBRUSH BrushFor(TColor color);
   void CreateChildren();
 
@@ -108,6 +109,7 @@ class Win32FormPeer : public FormPeer {
   std::map<const TControl*, HWND> hwnds_;
   // The form's window; destroying it destroys every child window with it.
   UniqueWindow form_window_;
+  UniqueFont tooltip_font_;  // outlives the tooltip window
   // Owned by the form's window, but destroyed first on its own.
   UniqueWindow tooltip_;
 };
@@ -122,7 +124,7 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form) : instance_(instan
                                        r.bottom - r.top, nullptr, nullptr, instance, &self));
   if (!form_window_) return;
   CreateChildren();
-  tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_);
+  tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_, &tooltip_font_);
 }
 
 void Win32FormPeer::RegisterClasses(HINSTANCE instance) {
@@ -212,9 +214,9 @@ HWND Win32FormPeer::WindowOf(const TControl& control) const {
   return it == hwnds_.end() ? nullptr : it->second;
 }
 
-HFONT Win32FormPeer::FontFor(const TFont& font) {
+HFONT Win32FormPeer::FontFor(const TFont& font, const std::wstring& shows) {
   // The form's own density: fonts grow with the layout at 144 ppi.
-  return fonts_.Get(font, PointsToPixels(font.Size, form_.PixelsPerInch())).font.get();
+  return fonts_.Get(font, PointsToPixels(font.Size, form_.PixelsPerInch()), shows).font.get();
 }
 
 HBRUSH Win32FormPeer::BrushFor(TColor color) {
@@ -361,7 +363,7 @@ LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
   if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT covers every pixel
   if (msg == WM_PAINT) {
     PaintScope paint(w.hwnd);
-    PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font));
+    PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font, WideFromUtf8(panel.Caption())));
     return 0;
   }
   if (ReportPress(panel, msg, lparam)) return 0;
