@@ -459,15 +459,22 @@ BOOL CALLBACK FindTooltip(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-// tooltip: the text of the tooltip on screen, once one shows.
+// tooltip: the text and the screen rectangle of the tooltip on screen, once one shows.
 int Tooltip() {
   HWND tip = nullptr;
   for (int i = 0; i < 300 && !tip; ++i) {
     ::EnumWindows(FindTooltip, reinterpret_cast<LPARAM>(&tip));
     if (!tip) ::Sleep(10);
   }
-  Say("tooltip %s", tip ? Hex(TextOf(tip)).c_str() : "none");
-  return tip ? 0 : 1;
+  if (!tip) {
+    Say("tooltip none");
+    return 1;
+  }
+  RECT r;
+  ::GetWindowRect(tip, &r);
+  Say("tooltip %s rect %ld %ld %ld %ld", Hex(TextOf(tip)).c_str(), r.left, r.top, r.right,
+      r.bottom);
+  return 0;
 }
 
 std::string ReadAll(const char* path) {

@@ -4,7 +4,9 @@
 // as a character in every font size and style the drawing picks, pictures
 // smaller than a character, the edges, the primitives GDI still draws, and
 // direct writes that follow GDI drawing. Reports "mismatch ..." lines and a
-// closing "checked N mismatches M"; exit code 0 when M is 0.
+// closing "checked N mismatches M"; exit code 0 when M is 0. With "faces" it
+// checks the canvas's fonts instead (see Faces).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -23,6 +25,7 @@ namespace {
 using namespace bq;
 using win32::GdiBitmap;
 using win32::GdiCallsCanvas;
+using win32::UniqueMemoryDc;
 
 constexpr int kPpi = 96;
 
@@ -85,9 +88,98 @@ void Drawing(const std::string& name, int width, int height, const std::string& 
   });
 }
 
+// The characters the faces check draws: printable ASCII, and under a
+// one-byte code page its upper half too.
+std::vector<std::string> FaceCheckCharacters() {
+  std::vector<std::string> out;
+  for (int c = 0x21; c < 0x7F; ++c) out.emplace_back(1, static_cast<char>(c));
+  CPINFO info{};
+  if (::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1) {
+    for (int c = 0xA1; c < 0x100; ++c) out.emplace_back(1, static_cast<char>(c));
+  }
+  return out;
+}
+
+// faces: every font the drawing picks (each size and style, at 96, 144 and
+// 192 ppi) must be an outline face, and each character's cell, as the canvas
+// measures it, must be as high as the size asked for, with the ink the canvas
+// draws inside it: a stretched bitmap face fails all three. Reports "face NAME" once per face,
+// "bitmap ..." and "outside
+// ..." lines, and "faces N bitmap B outside M"; exit code 0 when both are 0.
+int Faces() {
+  const std::vector<std::string> characters = FaceCheckCharacters();
+  UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+  std::vector<std::wstring> named;
+  int fonts = 0, bitmap = 0, outside = 0;
+  for (int ppi : {96, 144, 192}) {
+    for (int size = challenge::kMinFontSize;
+         size < challenge::kMinFontSize + challenge::kFontSizeRange; ++size) {
+      for (TFontStyles style : {TFontStyles{0}, TFontStyles{fsBold}, fsBold | fsItalic}) {
+        TFont font;
+        font.Size = size;
+        font.Style = style;
+        ++fonts;
+        win32::UniqueFont created(win32::CreateCanvasFont(font, PointsToPixels(size, ppi)));
+        wchar_t face[LF_FACESIZE] = {};
+        {
+          win32::SelectScope select(dc.get(), created.get());
+          ::GetTextFaceW(dc.get(), LF_FACESIZE, face);
+        }
+        if (std::find(named.begin(), named.end(), face) == named.end()) {
+          named.emplace_back(face);
+          std::printf("face %ls\n", face);
+        }
+        if (!win32::IsOutlineFont(created.get())) {
+          ++bitmap;
+          std::printf("bitmap %ls at %d pt, %d ppi, style %u\n", face, size, ppi, style);
+        }
+        // Room all round for what leans or hangs out of the cell.
+        const int pad = PointsToPixels(size, ppi);
+        GdiBitmap picture(pad * 3, pad * 3, ppi);
+        TCanvas& c = picture.Canvas();
+        c.Font = font;
+        c.Font.Color = clBlack;
+        for (const std::string& ch : characters) {
+          c.Brush.Color = clWhite;
+          c.Brush.Style = TBrushStyle::bsSolid;
+          c.FillRect(c.ClipRect());
+          c.Brush.Style = TBrushStyle::bsClear;
+          const int cell = c.TextHeight(ch);
+          c.TextOut(pad, pad, ch);
+          const auto pixels = PixelsOf(picture);
+          int top = -1, bottom = -1;
+          for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+              if (pixels[static_cast<std::size_t>(y) * picture.Width() + x] != 0x00FFFFFFu) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+              }
+            }
+          }
+          // The cell holds the whole character height asked for (a bitmap
+          // face snaps to its own sizes), and the ink stays inside it.
+          const int asked = PointsToPixels(size, ppi);
+          if (cell < asked || (top >= 0 && (top < pad || bottom >= pad + cell))) {
+            if (++outside > 20) continue;  // enough to see what went wrong
+            std::printf(
+                "outside %ls at %d pt, %d ppi, style %u: byte %02x ink rows %d..%d of %d, "
+                "asked %d\n",
+                face, size, ppi, style, static_cast<unsigned char>(ch[0]), top - pad, bottom - pad,
+                cell, asked);
+          }
+        }
+      }
+    }
+  }
+  std::printf("faces %d bitmap %d outside %d\n", fonts, bitmap, outside);
+  return bitmap || outside ? 1 : 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "faces") return Faces();
   rng::SetClock(Counter);
 
   // The window's picture: many clock readings, so every size and style turns up.
