@@ -16,6 +16,7 @@
 
 #include "backends/win32/win32_api.h"
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_fonts.h"
 #include "bench/windows/gdi_calls_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
@@ -119,7 +120,8 @@ int Faces() {
         font.Size = size;
         font.Style = style;
         ++fonts;
-        win32::UniqueFont created(win32::CreateCanvasFont(font, PointsToPixels(size, ppi)));
+        win32::UniqueFont created(
+            win32::CreateGdiFont(font, PointsToPixels(size, ppi), win32::FontUse::Canvas));
         wchar_t face[LF_FACESIZE] = {};
         {
           win32::SelectScope select(dc.get(), created.get());
