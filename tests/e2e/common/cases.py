@@ -26,10 +26,12 @@ ROOT = Path(__file__).resolve().parents[3]
 
 
 class Part:
-    """One part of a suite: its cases, and whether its display has openbox."""
+    """One part of a suite: its cases, whether its display has openbox, and
+    anything else the suite's around_part sets up for it (`setting`)."""
 
-    def __init__(self, name, cases, window_manager=True):
+    def __init__(self, name, cases, window_manager=True, setting=None):
         self.name, self.cases, self.window_manager = name, cases, window_manager
+        self.setting = setting
 
 
 class Case(unittest.TestCase):
@@ -73,7 +75,7 @@ def _cases_in_written_order(cases, names):
 def _inner(part, names, around_part):
     print("%s, with%s a window manager:" % (part.name, "" if part.window_manager else "out"))
     sys.stdout.flush()
-    with (around_part() if around_part else contextlib.nullcontext()):
+    with (around_part(part) if around_part else contextlib.nullcontext()):
         result = unittest.TextTestRunner(stream=sys.stdout, verbosity=0, resultclass=_Result) \
             .run(_cases_in_written_order(part.cases, names))
     return 0 if result.wasSuccessful() else 1
@@ -106,9 +108,9 @@ def _outer(script, parts, names, required, prepare, part_timeout):
 def run_suite(script, suite, parts, required=(), prepare=None, around_part=None,
               part_timeout=None):
     """The suite's main. `suite` names its artefact folder, build/artifacts/<suite>/.
-    `prepare` (outer run, once) and `around_part` (inner run, per part) are
-    optional context managers; what `prepare` yields is added to the
-    environment of every part."""
+    `prepare` (outer run, once) and `around_part` (inner run, per part, given
+    the part) are optional context managers; what `prepare` yields is added
+    to the environment of every part."""
     parser = argparse.ArgumentParser(description=(sys.modules["__main__"].__doc__ or "").strip(),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("names", nargs="*", help="run only the cases whose names contain one")

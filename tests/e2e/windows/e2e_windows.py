@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end tests of the Windows program under Wine, Xvfb and xdotool.
 
-The outer run boots a private Wine prefix once, then runs the cases in two
+The outer run boots a private Wine prefix once, then runs the cases in
 parts, each on its own virtual display (see tests/e2e/common): with openbox
-(most cases), and without a window manager, where the foreground hand-back
-can be told from its absence. Each case runs a fresh copy of Brimquell.exe
+(most cases), without a window manager, where the foreground hand-back can
+be told from its absence, and the code-page cases again under each other
+code page and font set (FOCUSED_RUNS). Each case runs a fresh copy of Brimquell.exe
 from its own temporary folder, started by the caller fixture (bq-caller.exe)
 with an exact raw command line. Screenshots go to build/artifacts/windows/.
 """
@@ -27,14 +28,31 @@ BUILD = cases.ROOT / "build" / "windows"
 PROGRAM = BUILD / "Brimquell.exe"
 FIXTURE = BUILD / "bq-caller.exe"
 CANVAS_CHECK = BUILD / "bq-canvas-check.exe"
+# The bitmap faces of Debian's fonts-wine, fetched by scripts/install-deps
+# without installing the package (installed, Wine would use its fonts in
+# every prefix, and one prefix must have none).
+FON_FILES = cases.ROOT / "build" / "deps" / "fonts-wine"
+REFRESH_HINT = "Обновить изображение"
 
 HEADER_RGB = (91, 123, 178)  # the panels' colour
 DEFAULT_CAPTION = "Решите уравнение:"
 CALLER_RECT = (100, 80, 500, 400)  # left, top, width, height
 
+# The code pages and font sets the code-page cases also run under (prefix
+# "plain": no Windows fonts; "fon": the bitmap faces in windows/Fonts, as on
+# Windows), each with a locale that gives Wine that ANSI code page. The whole
+# suite runs once, in the plain prefix under C.UTF-8 (1252).
+LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
+FOCUSED_RUNS = [("plain", 1251), ("plain", 932), ("plain", 65001),
+                ("fon", 1252), ("fon", 1251), ("fon", 932), ("fon", 65001)]
+# An answer of characters each code page holds, and the codec of its bytes.
+ANSWERS = {1252: ("Café Ø", "cp1252"), 1251: ("Жёлтый ответ", "cp1251"),
+           932: ("日本 Жё ｱ", "cp932"), 65001: ("日本 Жё Café", "utf-8")}
+
 # Set for each part from what the outer run prepared (see around_part).
 WORK = None
 WINE_ENV = None
+LABEL = "plain-1252"  # the part's prefix and code page, in artefact names
 
 
 def winpath(path):
@@ -70,6 +88,18 @@ def fixture(*args, timeout=20):
 
 def ansi_code_page():
     return f"cp{dict(fixture('acp'))['acp'][0]}"
+
+
+def ocr(rect, name):
+    """The Russian text tesseract reads in a screen rectangle, scaled up four
+    times (small screen type reads badly at its own size); the crop is kept
+    among the artefacts."""
+    screen.grab(rect, name)
+    crop = screen.artifacts / name
+    subprocess.run(["convert", str(crop), "-scale", "400%", str(crop)], check=True, timeout=20)
+    out = subprocess.run(["tesseract", str(crop), "-", "-l", "rus", "--psm", "7"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    return " ".join(out.stdout.decode("utf-8", "replace").split())
 
 
 def fill_up(path, leave=0):
@@ -291,7 +321,64 @@ class WindowsCase(cases.Case):
                     proc.wait(timeout=20)
 
 
-class WindowManagerCases(WindowsCase):
+class EveryCodePageCases:
+    """What depends on the code page and the fonts: in the whole suite, and
+    again in a part of its own for each of FOCUSED_RUNS."""
+
+    def tearDown(self):
+        # These run first in the whole suite: the pointer leaves the buttons,
+        # or the next window would show the button under it raised.
+        xdotool("mousemove", 0, 0)
+        super().tearDown()
+
+    def test_the_russian_texts_read_as_russian(self):
+        with Launch() as run:
+            w = run.inspect()
+            header = w.child("BrimquellPanel", 1)
+            read = ocr((w.left, w.top, header[3], header[4]), f"ocr-header-{LABEL}.png")
+            print(f"\n  OCR {LABEL} header: {read!r}", file=sys.stderr)
+            self.assertIn(DEFAULT_CAPTION.rstrip(":"), read)
+            xdotool("mousemove", w.left + 150, w.top + 60)
+            time.sleep(0.3)
+            b = w.children[1]
+            xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+            values = dict(fixture("tooltip"))["tooltip"]
+            self.assertEqual(unhex(values[0]), REFRESH_HINT)
+            left, top, right, bottom = map(int, values[2:6])
+            read = ocr((left, top, right - left, bottom - top), f"ocr-tooltip-{LABEL}.png")
+            print(f"  OCR {LABEL} tooltip: {read!r}", file=sys.stderr)
+            self.assertIn(REFRESH_HINT, read)
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
+
+    def test_the_challenge_is_drawn_only_with_an_outline_face(self):
+        # Each size and style at 96, 144 and 192 ppi (canvas_check.cpp).
+        out = wine(CANVAS_CHECK, "faces", timeout=120)
+        lines = out.stdout.decode("utf-8", "replace").splitlines()
+        self.assertEqual(out.returncode, 0, "\n".join(lines[-12:]))
+        self.assertEqual(lines[-1], "faces 90 bitmap 0 outside 0")
+        with Launch() as run:
+            screen.grab(run.inspect().rect, f"challenge-{LABEL}.png")
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
+
+    def test_answer_reaches_the_file_in_the_ansi_code_page(self):
+        acp = int(dict(fixture("acp"))["acp"][0])
+        text, codec = ANSWERS.get(acp, ANSWERS[1252])
+        with Launch() as run:
+            w = run.inspect()
+            run.type(w, "12")  # typed, then replaced by what the keyboard could not type
+            fixture("settext", f"  {text}  ".encode("utf-8").hex())
+            run.confirm(w)
+            self.assertEqual(run.finish()[0], 0)
+            self.assertEqual(run.answer.read_bytes(), text.encode(codec) + b"\r\n")
+
+
+class CodePageCases(EveryCodePageCases, WindowsCase):
+    """The code-page cases, under one of FOCUSED_RUNS."""
+
+
+class WindowManagerCases(EveryCodePageCases, WindowsCase):
     """Cases on a display with openbox, the usual desktop."""
 
     def test_the_program_carries_its_manifest_icon_and_glyphs_and_needs_no_dll(self):
@@ -432,15 +519,6 @@ class WindowManagerCases(WindowsCase):
                     self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
                                      ["Brimquell.exe", "RESULT.txt", "cmdline.bin"], "no temp file")
 
-    def test_answer_reaches_the_file_in_the_ansi_code_page(self):
-        acp = int(dict(fixture("acp"))["acp"][0])
-        with Launch() as run:
-            text = "  Café Ø  "
-            fixture("settext", text.encode("utf-8").hex())
-            run.confirm(run.inspect())
-            self.assertEqual(run.finish()[0], 0)
-            self.assertEqual(run.answer.read_bytes(), "Café Ø".encode(f"cp{acp}") + b"\r\n")
-
     def test_a_megabyte_answer_reaches_the_file_whole(self):
         # Put in as a paste through the clipboard and by WM_SETTEXT, with
         # characters of the ANSI code page and blanks to trim at both ends.
@@ -505,15 +583,18 @@ class WindowManagerCases(WindowsCase):
         # Windows refuses a process past 10,000 GDI objects. The first refreshes
         # fill the bounded caches (the drawing's thirty fonts); after that the
         # count must not move, whatever colours the lines had.
-        run = Run(self).start()
-        self.assertEqual(dict(fixture("refresh", 200, timeout=60)).get("refreshed"), ["200"])
-        before = int(dict(fixture("gdi"))["gdi"][0])
-        self.assertEqual(dict(fixture("refresh", 2000, timeout=120)).get("refreshed"), ["2000"])
-        after = int(dict(fixture("gdi"))["gdi"][0])
-        self.assertGreater(before, 0)
-        self.assertLessEqual(after - before, 3, f"GDI objects grew from {before} to {after}")
-        fixture("close")
-        self.assertEqual(run.finish()[0], 0)
+        with Launch() as run:
+            self.assertEqual(dict(fixture("refresh", 200, timeout=60)).get("refreshed"), ["200"])
+            before = int(dict(fixture("gdi"))["gdi"][0])
+            self.assertEqual(dict(fixture("refresh", 2000, timeout=120)).get("refreshed"),
+                             ["2000"])
+            after = int(dict(fixture("gdi"))["gdi"][0])
+            print(f"\n  GDI objects after 200 refreshes {before}, after 2,200 {after}",
+                  file=sys.stderr)
+            self.assertGreater(before, 0)
+            self.assertLessEqual(after - before, 3, f"GDI objects grew from {before} to {after}")
+            fixture("close")
+            self.assertEqual(run.finish()[0], 0)
 
     def test_tooltips_name_the_buttons(self):
         with Launch() as run:
@@ -645,26 +726,11 @@ class WindowManagerCases(WindowsCase):
             run.answer.mkdir()
             return lambda: run.answer.rmdir()
 
-        def held_open(run):
-            run.answer.write_bytes(b"old\r\n")
-            flag = self.scratch_folder(parent=WORK) / "release.flag"
-            holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(run.answer),
-                                       winpath(flag)], env=WINE_ENV, stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (flag.touch(), holder.wait(timeout=20), holder.stdout.close()))
-            self.assertEqual(holder.stdout.readline().split(), [b"held"])
-
-            def release():
-                flag.touch()
-                holder.wait(timeout=20)
-            return release
-
         big = "  " + "Answer 12345 " * 23_000 + " "  # 300 KB (see the megabyte answer)
         # (cause, what the dialog says, the answer)
         causes = [(read_only, "File access denied.", " 3 "),
                   (read_only_folder, "File access denied.", " 3 "),
                   (directory, "File access denied.", " 3 "),
-                  (held_open, "File access denied.", " 3 "),
                   (disk_full, "Disk full.", big)]
         for cause, message, answer in causes:
             with self.subTest(cause=cause.__name__):
@@ -710,12 +776,63 @@ class WindowManagerCases(WindowsCase):
                     self.assertEqual(run.finish(), (0, "caller"))
                     self.assertEqual(run.answer.read_bytes(), answer.strip().encode() + b"\r\n")
 
+    def hold(self, path):
+        """Another program reading `path`, opened with read and write sharing
+        but without delete sharing; returns what lets it go."""
+        flag = self.scratch_folder(parent=WORK) / "release.flag"
+        holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(path), winpath(flag)],
+                                  env=WINE_ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def release():
+            if holder.poll() is None:
+                flag.touch()
+                holder.wait(timeout=20)
+            holder.stdout.close()
+        self.addCleanup(release)
+        self.assertEqual(holder.stdout.readline().split(), [b"held"])
+        return release
+
+    def test_a_reader_holding_the_answer_file_does_not_block_the_answer(self):
+        # The old answer can be neither deleted nor replaced while it is held,
+        # but it can be written: the answer lands in place, and a failure of
+        # that rewrite (a full disk here) is reported like any other.
+        for disk_full in (False, True):
+            with self.subTest(disk_full=disk_full):
+                with Launch(folder=self.small_disk(2048) if disk_full else None) as run:
+                    run.leave_answer(b"old\r\n")
+                    release = self.hold(run.answer)
+                    w = run.inspect()
+                    answer = "  " + "Answer 12345 " * 23_000 + " "  # 300 KB
+                    if disk_full:
+                        # Room for the temporary copy, not for a second one in place.
+                        fill_up(run.dir / "filler", leave=400 * 1024)
+                    source = self.scratch_folder(parent=WORK) / "answer.txt"
+                    source.write_text(answer)
+                    fixture("settext", "--file", winpath(source))
+                    run.confirm(w)
+                    if disk_full:
+                        lines = fixture("dialog", "Brimquell")
+                        self.assertIn("Disk full.",
+                                      [unhex(v[-1]) for k, v in lines if k == "control"])
+                        self.assertEqual(
+                            dict(fixture("dialog", "Brimquell", "--ok"))["dismissed"], ["1"])
+                        self.assertTrue(run.running(), "the window closed after a failed write")
+                        self.assertEqual(run.answer.read_bytes(), b"", "no partial answer")
+                        (run.dir / "filler").unlink()
+                        run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), answer.strip().encode() + b"\r\n")
+                    self.assertEqual(run.listing(), ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
+                    release()
+
     def test_a_file_left_by_a_crashed_write_is_neither_used_nor_in_the_way(self):
         with Launch() as run:
-            # What runs that died between creating their temporary file and moving
-            # it over the answer leave, under process ids that Wine hands out.
-            stale = {f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24, 0x11c)
-                     for tick in (0, 0x1234)}
+            # What runs that died between creating their temporary file and
+            # moving it over the answer leave: names of today's form and of
+            # the longer form of earlier versions.
+            stale = {f"~{n:05x}.tmp": b"9" for n in (0, 1, 0x12345, 0xfffff)}
+            stale.update({f"~RESULT.txt.{pid:x}-{tick:x}-0.tmp": b"9" for pid in (0x20, 0x24)
+                          for tick in (0, 0x1234)})
             for name, data in stale.items():
                 (run.dir / name).write_bytes(data)
             run.answer.write_bytes(b"old\r\n")
@@ -830,7 +947,15 @@ class NoWindowManagerCases(WindowsCase):
 
 @contextlib.contextmanager
 def wine_prefix():
-    """The outer run: one private Wine prefix, booted once for both parts."""
+    """The outer run: one private Wine prefix, booted once for every part,
+    and a copy of it with the bitmap faces in its Fonts folder."""
+    if not list(FON_FILES.glob("sserife*.fon")):
+        sys.exit(f"missing the bitmap faces in {FON_FILES}: run scripts/install-deps")
+    missing = [loc for loc in LOCALES.values() if subprocess.run(
+        ["locale"], env={"LC_ALL": loc}, stdout=subprocess.DEVNULL,
+        stderr=subprocess.PIPE).stderr]
+    if missing:
+        sys.exit(f"missing the locales {missing}: run scripts/install-deps")
     work = Path(tempfile.mkdtemp(prefix="bq-win-e2e-"))
     prefix = work / "prefix"
     try:
@@ -839,6 +964,9 @@ def wine_prefix():
         subprocess.run(["wineboot", "-i"], env=env, timeout=180, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        shutil.copytree(prefix, work / "prefix-fon", symlinks=True)
+        for fon in FON_FILES.glob("*.fon"):
+            shutil.copy(fon, work / "prefix-fon" / "drive_c" / "windows" / "Fonts")
         yield {"BQ_E2E_WORK": str(work), "BQ_E2E_PREFIX": str(prefix)}
     finally:
         subprocess.run(["wineserver", "-k"], env=wine_env(prefix), timeout=30,
@@ -847,14 +975,23 @@ def wine_prefix():
 
 
 @contextlib.contextmanager
-def around_part():
-    """Each part: the prefix the outer run booted, and a warm wineserver for
-    the whole part, so that launches cost tens of ms, not 650. It opens the
-    files for every Wine process; run by root, it goes without the override of
-    file permissions, so that root meets a read-only folder as its owner would."""
-    global WORK, WINE_ENV
+def around_part(part):
+    """Each part: the prefix the outer run booted (a code-page part: that
+    prefix or its copy with the bitmap faces, under its locale), and a warm
+    wineserver for the whole part, so that launches cost tens of ms, not 650.
+    It opens the files for every Wine process; run by root, it goes without
+    the override of file permissions, so that root meets a read-only folder
+    as its owner would."""
+    global WORK, WINE_ENV, LABEL
     WORK = Path(os.environ["BQ_E2E_WORK"])
-    WINE_ENV = wine_env(os.environ["BQ_E2E_PREFIX"])
+    prefix = Path(os.environ["BQ_E2E_PREFIX"])
+    if part.setting:
+        fonts, code_page = part.setting
+        LABEL = part.name
+        WINE_ENV = wine_env(prefix.with_name("prefix-fon") if fonts == "fon" else prefix,
+                            LC_ALL=LOCALES[code_page])
+    else:
+        WINE_ENV = wine_env(prefix)
     server = ["wineserver", "-p"]
     if os.geteuid() == 0 and shutil.which("setpriv"):
         server = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + server
@@ -874,5 +1011,7 @@ if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "windows", [
         cases.Part("wm", WindowManagerCases),
         cases.Part("nowm", NoWindowManagerCases, window_manager=False),
-    ], required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
+    ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
+         for fonts, cp in FOCUSED_RUNS],
+        required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
         part_timeout=400))
