@@ -4,7 +4,8 @@
 // on screen (an image region that is no longer one flat colour), the process's
 // PSS once the image is up, optionally how long a second copy started then
 // takes to end, and a click on a refresh button until the image changes. One
-// line of figures per run; the program is then closed.
+// line of figures per run, after one run that is not counted; the program is
+// then closed.
 //
 //   startup-probe [--runs N] [--image X,Y,W,H] [--second] [--refresh X,Y] [--timeout S]
 //                 -- CMD [ARG ...]
@@ -291,6 +292,13 @@ int main(int argc, char** argv) {
   }
   std::vector<double> content, image, second, refresh, pss;
   int failed = 0;
+  // One run first that is not counted: the server, the window manager and
+  // the page cache then meet each program warm, whichever runs first.
+  {
+    Result r;
+    RunOnce(dpy, damage_event, o, &r);
+    usleep(100000);
+  }
   for (int run = 0; run < o.runs; ++run) {
     Result r;
     if (!RunOnce(dpy, damage_event, o, &r)) ++failed;
