@@ -386,6 +386,15 @@ class WindowManagerCases(LinuxCase):
             run.type("7")
             self.confirm_and_check(run, b"427\r\n")
 
+    def test_a_compose_sequence_types_its_character(self):
+        # The input method that FLTK opens with the display makes Multi_key e '
+        # one é: a start-up that skipped it to save its milliseconds would lose
+        # every compose key.
+        with Launch() as run:
+            xdotool("key", "--delay", "30", "Multi_key", "e", "apostrophe")
+            run.type("1")
+            self.confirm_and_check(run, "é1".encode() + b"\r\n")
+
     def test_enter_and_escape_do_nothing_and_a_close_writes_nothing(self):
         with Launch() as run:
             earlier = b"earlier\r\n"
