@@ -52,6 +52,10 @@ bool FltkPlatform::Connect(std::string* error) {
   canvas::GlyphCache::KeepFontconfig();
   if (!x11::OpenDisplay(error)) return false;
   ppi_ = x11::ScreenPixelsPerInch();
+  // Overlaps the form, FLTK's opening of the display and the manager's map.
+  // Begun before the connection, it slowed the connection (on a busy machine
+  // it takes a core the server would have used) and so put off the timer.
+  StartFontconfig();
   return true;
 }
 
@@ -59,10 +63,6 @@ bool FltkPlatform::Connect(std::string* error) {
 // are made before FLTK opens the input method and asks for the extensions.
 std::unique_ptr<FormPeer> FltkPlatform::CreateFormPeer(TForm& form) {
   x11::OpenToolkit();
-  // Overlaps the window's creation and the manager's map. Begun sooner, it
-  // slowed the connection and FLTK's opening (both threads fault in pages
-  // and read files) and so put off the form's timer and the first image.
-  StartFontconfig();
   return MakeFormPeer(form);
 }
 
