@@ -4,7 +4,8 @@
 #   make test          install dependencies, build everything, run every test
 #   make bench         run the benchmarks
 #   make dist          the release archives in build/dist/
-.PHONY: all run run-windows test bench dist deps build build-linux build-windows art clean
+#   make screenshots   the README's pictures of both windows, into docs/
+.PHONY: all run run-windows test bench dist screenshots deps build build-linux build-windows art clean
 
 all: build
 
@@ -41,11 +42,18 @@ test: build
 	@scripts/fuzz 3
 	@scripts/test-e2e
 
+# The start-up run is kept, and drawn as the README's chart (docs/startup.png).
 bench: build-linux
 	@scripts/install-deps bench
 	@build/linux/bench/core_bench
-	@bench/startup/run 10
+	@mkdir -p build/bench
+	@bench/startup/run 20 | tee build/bench/startup.txt
+	@bench/startup/chart build/bench/startup.txt docs/startup.png
 	@bench/windows/run
+
+# The README's pictures of both windows, from their end-to-end cases.
+screenshots: build
+	@scripts/screenshots
 
 # Both archives from both programs, the same bytes for the same commit.
 dist: build

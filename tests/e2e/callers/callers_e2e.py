@@ -162,6 +162,15 @@ class ProgramInfo(Scratch):
         for block in blocks:
             self.assertIn(block, examples)
 
+    def test_the_readmes_pictures_are_committed_with_when_and_where(self):
+        readme = (ROOT / "README.md").read_text()
+        pictures = re.findall(r"!\[[^\]]*\]\(docs/([^)]+)\)", readme)
+        self.assertGreaterEqual(len(pictures), 3)
+        notes = (ROOT / "docs" / "pictures.md").read_text()
+        for name in pictures:
+            self.assertTrue((ROOT / "docs" / name).read_bytes().startswith(b"\x89PNG"), name)
+            self.assertRegex(notes, rf"(?m)^\| `{re.escape(name)}` \|.*\| \d{{4}}-\d\d-\d\d \| .+ \|$")
+
     def test_the_windows_program_carries_the_version(self):
         version = project_version()
         numbers = [int(n) for n in version.split(".")] + [0]
