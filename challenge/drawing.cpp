@@ -57,7 +57,7 @@ int CellLeft(std::int64_t i, int ppi) {
 }
 
 void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,
-                        TextEncoding encoding) {
+                        const TextEncoding& encoding) {
   rng::Randomize();
   FillGround(canvas);
   DrawNoise(canvas, width, height);

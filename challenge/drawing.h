@@ -30,7 +30,7 @@ int CellLeft(std::int64_t i, int ppi);
 // last character's font and the lines' pen colour. A canvas lower than a character cell puts that
 // character at y = 0 (the generator is never asked for a range of zero or less).
 void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,
-                        TextEncoding encoding);
+                        const TextEncoding& encoding);
 
 // The steps on their own, for measuring: the white ground and the noise.
 void FillGround(TCanvas& canvas);

@@ -1,6 +1,7 @@
 // Plain value types shared by the widget layer, the canvas and the form:
 // colours, points, rectangles, fonts and the opaque window handle. No OS types.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -90,10 +91,32 @@ constexpr int PointsToPixels(int points, int ppi) { return (points * ppi * 2 + 7
 // A top-level window of the desktop, as the platform names it. 0 is "none".
 using WindowHandle = std::uintptr_t;
 
-// How the system's 8-bit strings (arguments, the challenge, the answer file) are encoded.
-enum class TextEncoding {
-  Ansi,  // one byte, one character (the Windows ANSI code page)
-  Utf8,  // one character per UTF-8 sequence; a stray byte is a character of its own
+// How the system's 8-bit strings (arguments, the challenge, the answer file)
+// are encoded, as far as cutting them into characters goes.
+struct TextEncoding {
+  enum class Kind : std::uint8_t {
+    SingleByte,  // one byte, one character (a one-byte Windows ANSI code page)
+    Utf8,        // one character per UTF-8 sequence; a stray byte is a character of its own
+    DoubleByte,  // a lead byte and a trail byte are one character (Windows code
+                 // pages 932, 936, 949, 950); any other byte is one of its own
+  };
+  // Flags of `bytes`, for DoubleByte.
+  static constexpr std::uint8_t kLead = 1, kTrail = 2;
+
+  Kind kind = Kind::SingleByte;
+  // DoubleByte: which byte values may lead and which may trail, from the
+  // code page's own tables.
+  std::array<std::uint8_t, 256> bytes{};
+
+  static const TextEncoding Ansi;  // single-byte
+  static const TextEncoding Utf8;
+
+  friend bool operator==(const TextEncoding& a, const TextEncoding& b) {
+    return a.kind == b.kind && a.bytes == b.bytes;
+  }
+  friend bool operator!=(const TextEncoding& a, const TextEncoding& b) { return !(a == b); }
 };
+inline const TextEncoding TextEncoding::Ansi{};
+inline const TextEncoding TextEncoding::Utf8{TextEncoding::Kind::Utf8, {}};
 
 }  // namespace bq

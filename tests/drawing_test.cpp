@@ -9,6 +9,9 @@
 
 #include <limits>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace bq::challenge {
 namespace {
@@ -313,6 +316,44 @@ TEST_F(Drawing, Utf8TextIsDrawnOneCharacterPerCell) {
   LogCanvas a(280, 104);
   DrawChallengeImage(a, "д\xd0\xb0\x80\xe2\x82z", 280, 104, TextEncoding::Ansi);
   EXPECT_EQ(a.Only(Op::Text).size(), 8u);
+}
+
+// Code page 932's layout: lead bytes 81-9F and E0-FC, trail bytes 40-7E and
+// 80-FC (the Windows program reads them from the system).
+TextEncoding ShiftJis() {
+  TextEncoding e;
+  e.kind = TextEncoding::Kind::DoubleByte;
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) e.bytes[b] |= TextEncoding::kLead;
+    if (b >= 0x40 && b <= 0xFC && b != 0x7F) e.bytes[b] |= TextEncoding::kTrail;
+  }
+  return e;
+}
+
+TEST_F(Drawing, DoubleByteTextIsDrawnOneCharacterPerCellWithOneBytesDraws) {
+  // "Ж", "ё", "日", "5", a half-width katakana (one byte), a lead byte before
+  // a byte that cannot trail, and a lead byte at the very end.
+  const std::string text = "\x84\x47\x84\x76\x93\xfa" "5\xb1\x82\x20\x82";
+  LogCanvas c(280, 104);
+  DrawChallengeImage(c, text, 280, 104, ShiftJis());
+  const auto t = c.Only(Op::Text);
+  const std::vector<std::string> cells{"\x84\x47", "\x84\x76", "\x93\xfa", "5", "\xb1",
+                                       "\x82",     " ",         "\x82"};
+  ASSERT_EQ(t.size(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(t[i].text, cells[i]) << i;
+  EXPECT_EQ(CountCells(text, ShiftJis()), cells.size());
+  // A character of two bytes takes the draws of one byte: with the same clock,
+  // eight one-byte cells land where these eight do, in the same fonts.
+  test::ScopedClock again{1, 7777};
+  LogCanvas a(280, 104);
+  DrawChallengeImage(a, std::string(cells.size(), 'x'), 280, 104, TextEncoding::Ansi);
+  const auto u = a.Only(Op::Text);
+  ASSERT_EQ(u.size(), t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(std::tie(t[i].x, t[i].y, t[i].color, t[i].size, t[i].style),
+              std::tie(u[i].x, u[i].y, u[i].color, u[i].size, u[i].style))
+        << i;
+  }
 }
 
 TEST(TextCells, Utf8CellsAreWellFormedSequencesOnly) {

@@ -8,16 +8,22 @@
 // the drawing's twenty-odd fonts, in random turns, are more than Wine keeps
 // realized, so each character's font was loaded and its glyph rendered again
 // (100 to 200 us a character, on the picture or off it). Now dots are written
-// into the section's memory; a one-byte text's height is measured once per
-// font; and a character drawn with a clear brush is rendered once per font by
-// GDI on a scratch bitmap, its pixels kept, and then set directly in the font
+// into the section's memory; a character's height is measured once per font;
+// and a character drawn with a clear brush is rendered once per font by GDI
+// on a scratch bitmap, its pixels kept, and then set directly in the font
 // colour: the same pixels GDI would set. GdiFlush comes before any direct
 // write that follows GDI drawing, which Windows may still hold in its batch.
+//
+// Texts come in the ANSI code page and are drawn through the wide API after
+// converting them with that code page: GDI's own 8-bit calls convert with the
+// code page of the font's character set, which for a western outline face on
+// a Japanese system is 1252, not the system's 932.
 #include "backends/win32/win32_canvas.h"
 
 #include <algorithm>
 
 #include "backends/win32/win32_dib.h"
+#include "backends/win32/win32_text.h"
 
 namespace bq::win32 {
 
@@ -108,15 +114,18 @@ int GdiCanvas::Measure(FontEntry& font, std::string_view text) {
   const bool scratch = static_cast<bool>(scratch_);
   const HDC dc = scratch ? scratch_.get() : bitmap_.Dc();
   SelectFontInto(dc, scratch ? &scratch_selected_ : &selected_, font);
+  const std::wstring wide = WideFromAnsi(text);
   SIZE size{};
-  ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  ::GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
   return size.cy;
 }
 
 int GdiCanvas::TextHeight(std::string_view text) {
   FontEntry& font = CurrentFont();
-  if (text.size() != 1) return Measure(font, text);
-  std::int16_t& height = font.data.heights[static_cast<unsigned char>(text[0])];
+  if (text.empty() || text.size() > kMaxCell) return Measure(font, text);
+  std::int16_t& height =
+      text.size() == 1 ? font.data.heights[static_cast<unsigned char>(text[0])]
+                       : font.data.longer_heights.try_emplace(std::string(text), -1).first->second;
   if (height < 0) {
     const int measured = Measure(font, text);
     if (measured < 0 || measured > 0x7FFF) return measured;
@@ -125,21 +134,24 @@ int GdiCanvas::TextHeight(std::string_view text) {
   return height;
 }
 
-const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
-  std::unique_ptr<Glyph>& slot = font.data.glyphs[c];
+const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, std::string_view cell) {
+  std::unique_ptr<Glyph>& slot = cell.size() == 1
+                                     ? font.data.glyphs[static_cast<unsigned char>(cell[0])]
+                                     : font.data.longer_glyphs[std::string(cell)];
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();
   Glyph& glyph = *slot;
   if (!scratch_ || !font.font) return glyph;  // not exact: GDI draws it
   const HDC dc = scratch_.get();
   SelectFontInto(dc, &scratch_selected_, font);
-  const char text = static_cast<char>(c);
-  SIZE cell{};
-  ::GetTextExtentPoint32A(dc, &text, 1, &cell);
+  const std::wstring text = WideFromAnsi(cell);
+  const int length = static_cast<int>(text.size());
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc, text.data(), length, &extent);
   // Room all round: italics lean past the cell, some glyphs reach above or below it.
-  const int pad = std::max<int>(cell.cy, 8);
-  const int width = static_cast<int>(cell.cx) + 2 * pad,
-            height = static_cast<int>(cell.cy) + 2 * pad;
+  const int pad = std::max<int>(extent.cy, 8);
+  const int width = static_cast<int>(extent.cx) + 2 * pad,
+            height = static_cast<int>(extent.cy) + 2 * pad;
   if (width > 0x3FFF || height > 0x3FFF) return glyph;
   void* bits = nullptr;
   UniqueBitmap section(CreateTopDownSection(dc, width, height, &bits));
@@ -151,7 +163,7 @@ const GdiCanvas::Glyph& GdiCanvas::GlyphOf(FontEntry& font, unsigned char c) {
     ::SetTextColor(dc, ColorRef(0, 0, 0));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    ::TextOutA(dc, pad, pad, &text, 1);
+    ::TextOutW(dc, pad, pad, text.data(), length);
     ::GdiFlush();
   }
   glyph.exact = true;
@@ -186,8 +198,8 @@ void GdiCanvas::TextOut(int x, int y, std::string_view text) {
   // glyph reaches back from, is left out, as on the memory canvas.
   if (static_cast<long long>(x) - PointsToPixels(Font.Size, ppi_) >= bitmap_.width_) return;
   FontEntry& font = CurrentFont();
-  if (Brush.Style == TBrushStyle::bsClear && text.size() == 1) {
-    const Glyph& glyph = GlyphOf(font, static_cast<unsigned char>(text[0]));
+  if (Brush.Style == TBrushStyle::bsClear && !text.empty() && text.size() <= kMaxCell) {
+    const Glyph& glyph = GlyphOf(font, text);
     if (glyph.exact) {
       std::uint32_t* pixels = Pixels();
       if (!pixels) return;
@@ -214,7 +226,8 @@ void GdiCanvas::TextOut(int x, int y, std::string_view text) {
     ::SetBkColor(dc, ColorRefFrom(Brush.Color));
   }
   ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  ::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+  const std::wstring wide = WideFromAnsi(text);
+  ::TextOutW(dc, x, y, wide.data(), static_cast<int>(wide.size()));
   gdi_pending_ = true;
 }
 

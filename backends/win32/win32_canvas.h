@@ -49,18 +49,24 @@ class GdiCanvas : public TCanvas {
     std::vector<Run> runs;
     bool exact = false;
   };
-  // What has been learnt about one font's one-byte texts.
+  // The longest text kept as one glyph: a character of the ANSI code page
+  // is at most 4 bytes (UTF-8), 2 in a double-byte code page.
+  static constexpr std::size_t kMaxCell = 4;
+  // What has been learnt about one font's texts of one character: by byte,
+  // and by bytes where a character takes more than one.
   struct FontData {
     FontData() { heights.fill(-1); }
     std::array<std::int16_t, 256> heights;  // -1: not measured yet
     std::array<std::unique_ptr<Glyph>, 256> glyphs;
+    std::map<std::string, std::int16_t> longer_heights;
+    std::map<std::string, std::unique_ptr<Glyph>> longer_glyphs;
   };
   using FontEntry = FontCache<FontData>::Entry;
 
   FontEntry& CurrentFont();
   void SelectFontInto(HDC dc, HFONT* selected, FontEntry& font);
   int Measure(FontEntry& font, std::string_view text);
-  const Glyph& GlyphOf(FontEntry& font, unsigned char c);
+  const Glyph& GlyphOf(FontEntry& font, std::string_view cell);
   // The section's pixels, once GDI has finished what it was given.
   std::uint32_t* Pixels();
 

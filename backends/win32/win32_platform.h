@@ -8,6 +8,7 @@
 #include "backends/win32/win32_api.h"
 #include "backends/win32/win32_file_ops.h"
 #include "backends/win32/win32_handles.h"
+#include "backends/win32/win32_text.h"
 #include "forms/platform.h"
 
 namespace bq::win32 {
@@ -38,7 +39,7 @@ class Win32Platform : public Platform {
   std::string ModuleFileName() override;
   std::string_view PathSeparators() const override { return "\\/"; }
   std::uint32_t ReadClock() override;
-  TextEncoding SystemEncoding() const override { return TextEncoding::Ansi; }
+  TextEncoding SystemEncoding() const override { return SystemTextEncoding(); }
   std::string SystemToUi(std::string_view text) const override;
   std::string UiToSystem(std::string_view text) const override;
   FileOps& Files() override { return files_; }

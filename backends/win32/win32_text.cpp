@@ -33,6 +33,36 @@ std::string FromWide(UINT code_page, std::wstring_view text) {
 
 }  // namespace
 
+const TextEncoding& SystemTextEncoding() {
+  static const TextEncoding encoding = [] {
+    const UINT acp = ::GetACP();
+    if (acp == CP_UTF8) return TextEncoding::Utf8;
+    CPINFO info{};
+    if (!::GetCPInfo(acp, &info) || info.MaxCharSize != 2) return TextEncoding::Ansi;
+    TextEncoding e;
+    e.kind = TextEncoding::Kind::DoubleByte;
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i]; i += 2) {
+      for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1] && b < 256; ++b) {
+        e.bytes[b] |= TextEncoding::kLead;
+      }
+    }
+    // A trail byte is one that makes a character after some lead byte.
+    for (unsigned t = 0; t < 256; ++t) {
+      for (unsigned l = 0; l < 256; ++l) {
+        if (!(e.bytes[l] & TextEncoding::kLead)) continue;
+        const char pair[2] = {static_cast<char>(l), static_cast<char>(t)};
+        wchar_t wide[2];
+        if (::MultiByteToWideChar(acp, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) == 1) {
+          e.bytes[t] |= TextEncoding::kTrail;
+          break;
+        }
+      }
+    }
+    return e;
+  }();
+  return encoding;
+}
+
 std::wstring WideFromUtf8(std::string_view utf8) { return ToWide(CP_UTF8, utf8); }
 std::string Utf8FromWide(std::wstring_view wide) { return FromWide(CP_UTF8, wide); }
 std::wstring WideFromAnsi(std::string_view ansi) { return ToWide(CP_ACP, ansi); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "forms/types.h"
+
 namespace bq::win32 {
 
 std::wstring WideFromUtf8(std::string_view utf8);
@@ -12,5 +14,10 @@ std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromAnsi(std::string_view ansi);
 // Characters the code page cannot hold become its default character.
 std::string AnsiFromWide(std::wstring_view wide);
+
+// How the ANSI code page cuts a text into characters: UTF-8 for 65001, the
+// code page's lead and trail bytes for a double-byte one (932, 936, 949,
+// 950), one byte each otherwise. Worked out once.
+const TextEncoding& SystemTextEncoding();
 
 }  // namespace bq::win32

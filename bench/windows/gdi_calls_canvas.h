@@ -1,5 +1,6 @@
 // The canvas primitives as one GDI call each on a GdiBitmap's DC: SetPixelV
-// per dot, TextOutA per character, the font and pen selected for every call.
+// per dot, TextOutW per character (of the ANSI code page, as the canvas takes
+// them), the font and pen selected for every call.
 // This is the straightforward way to draw on GDI; the GDI canvas must give the
 // same pixels for the same drawing (tests/e2e/windows/canvas_check.cpp), and
 // the benchmark times the two side by side.
@@ -14,6 +15,7 @@
 #include "backends/win32/win32_canvas.h"
 #include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
+#include "backends/win32/win32_text.h"
 #include "forms/canvas.h"
 
 namespace bq::win32 {
@@ -43,8 +45,9 @@ class GdiCallsCanvas : public TCanvas {
 
   int TextHeight(std::string_view text) override {
     SelectFont();
+    const std::wstring wide = WideFromAnsi(text);
     SIZE size{};
-    ::GetTextExtentPoint32A(bitmap_.Dc(), text.data(), static_cast<int>(text.size()), &size);
+    ::GetTextExtentPoint32W(bitmap_.Dc(), wide.data(), static_cast<int>(wide.size()), &size);
     return size.cy;
   }
 
@@ -59,7 +62,8 @@ class GdiCallsCanvas : public TCanvas {
       ::SetBkColor(dc, ColorRefFrom(Brush.Color));
     }
     ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    ::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+    const std::wstring wide = WideFromAnsi(text);
+    ::TextOutW(dc, x, y, wide.data(), static_cast<int>(wide.size()));
   }
 
   void LineTo(int x, int y) override {

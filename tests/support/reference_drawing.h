@@ -26,7 +26,7 @@ inline void DrawNoise(TCanvas& canvas, int width, int height) {
 }
 
 inline void DrawChallengeImage(TCanvas& canvas, std::string_view text, int width, int height,
-                               TextEncoding encoding) {
+                               const TextEncoding& encoding) {
   using rng::Random;
   rng::Randomize();
   for (int x = 0; x < width; ++x)

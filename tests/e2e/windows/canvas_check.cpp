@@ -5,7 +5,8 @@
 // smaller than a character, the edges, the primitives GDI still draws, and
 // direct writes that follow GDI drawing. Reports "mismatch ..." lines and a
 // closing "checked N mismatches M"; exit code 0 when M is 0. With "faces" it
-// checks the canvas's fonts instead (see Faces).
+// checks the canvas's fonts instead (see Faces), with "cells" the cells and
+// glyphs of a text in the ANSI code page (see Cells).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "backends/win32/win32_api.h"
 #include "backends/win32/win32_canvas.h"
 #include "backends/win32/win32_fonts.h"
+#include "backends/win32/win32_text.h"
 #include "bench/windows/gdi_calls_canvas.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
@@ -178,10 +180,82 @@ int Faces() {
   return bitmap || outside ? 1 : 0;
 }
 
+// Records the texts the drawing hands to the canvas.
+class CellLog : public TCanvas {
+ public:
+  TRect ClipRect() const override { return {0, 0, 280, 104}; }
+  int PixelsPerInch() const override { return kPpi; }
+  void FillRect(const TRect&) override {}
+  void SetPixel(int, int, TColor) override {}
+  int TextHeight(std::string_view) override { return 30; }
+  void TextOut(int, int, std::string_view text) override { cells.emplace_back(text); }
+  void LineTo(int x, int y) override { PenPos = {x, y}; }
+  std::vector<std::string> cells;
+};
+
+std::vector<std::uint32_t> Drawn(int width, int height,
+                                 const std::function<void(GdiBitmap&)>& draw) {
+  GdiBitmap bitmap(width, height, kPpi);
+  draw(bitmap);
+  return PixelsOf(bitmap);
+}
+
+// cells HEX [BYTES]: HEX is UTF-8 text, put into the ANSI code page; BYTES,
+// raw bytes in hex, are appended as they are (sequences that are no
+// character). The drawing must hand the canvas one cell per character of
+// the text and one per byte of BYTES, and each character's cell must show
+// that character's glyph, as TextOutW draws it. Reports "cell ..." lines and
+// "cells N glyphs M of K".
+int Cells(int argc, char** argv) {
+  const auto unhex = [](const char* hex) {
+    std::string out;
+    for (const char* p = hex; p[0] && p[1]; p += 2) {
+      unsigned v = 0;
+      std::sscanf(p, "%2x", &v);
+      out += static_cast<char>(v);
+    }
+    return out;
+  };
+  const std::wstring wide = win32::WideFromUtf8(unhex(argc > 2 ? argv[2] : ""));
+  const std::string ansi = win32::AnsiFromWide(wide) + unhex(argc > 3 ? argv[3] : "");
+  CellLog log;
+  challenge::DrawChallengeImage(log, ansi, 280, 104, win32::SystemTextEncoding());
+  int same = 0;
+  TFont font;
+  font.Size = 24;
+  font.Color = clBlack;
+  const int checked = static_cast<int>(std::min(wide.size(), log.cells.size()));
+  for (int i = 0; i < checked; ++i) {
+    const auto ours = Drawn(80, 80, [&](GdiBitmap& b) {
+      TCanvas& c = b.Canvas();
+      c.Font = font;
+      c.Brush.Style = TBrushStyle::bsClear;
+      c.TextOut(20, 20, log.cells[i]);
+    });
+    const auto gdi = Drawn(80, 80, [&](GdiBitmap& b) {
+      win32::UniqueFont f(
+          win32::CreateGdiFont(font, PointsToPixels(font.Size, kPpi), win32::FontUse::Canvas));
+      win32::SelectScope select(b.Dc(), f.get());
+      ::SetBkMode(b.Dc(), TRANSPARENT);
+      ::SetTextColor(b.Dc(), 0);
+      ::TextOutW(b.Dc(), 20, 20, &wide[i], 1);
+      ::GdiFlush();
+      ::SelectObject(b.Dc(), ::GetStockObject(SYSTEM_FONT));
+    });
+    const bool match = ours == gdi;
+    same += match;
+    std::printf("cell %d bytes %u %s\n", i, static_cast<unsigned>(log.cells[i].size()),
+                match ? "same" : "different");
+  }
+  std::printf("cells %u glyphs %d of %d\n", static_cast<unsigned>(log.cells.size()), same, checked);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "faces") return Faces();
+  if (argc > 1 && std::string(argv[1]) == "cells") return Cells(argc, argv);
   rng::SetClock(Counter);
 
   // The window's picture: many clock readings, so every size and style turns up.

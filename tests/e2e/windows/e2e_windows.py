@@ -49,6 +49,11 @@ FOCUSED_RUNS = [("plain", 1251), ("plain", 932), ("plain", 65001),
 ANSWERS = {1252: ("Café Ø", "cp1252"), 1251: ("Жёлтый ответ", "cp1251"),
            932: ("日本 Жё ｱ", "cp932"), 65001: ("日本 Жё Café", "utf-8")}
 
+# A text each code page holds, and bytes that are no character of it: in the
+# challenge, one cell per character and one per such byte.
+CELL_TEXTS = {1252: ("Café 5Ø", b""), 1251: ("Жёлтый 5", b""),
+              932: ("日本Жё5ｱ", b"\x82\xff"), 65001: ("日本Жё5é", b"\xff\x80\xe2\x82")}
+
 # Set for each part from what the outer run prepared (see around_part).
 WORK = None
 WINE_ENV = None
@@ -361,6 +366,18 @@ class EveryCodePageCases:
             screen.grab(run.inspect().rect, f"challenge-{LABEL}.png")
             fixture("close")
             self.assertEqual(run.finish()[0], 0)
+
+    def test_each_character_is_one_cell_drawn_as_itself(self):
+        # Multi-byte code pages: a character's bytes found by the code page's
+        # own rules make one cell with that character's glyph (canvas_check.cpp).
+        acp = int(dict(fixture("acp"))["acp"][0])
+        text, invalid = CELL_TEXTS.get(acp, CELL_TEXTS[1252])
+        out = wine(CANVAS_CHECK, "cells", text.encode("utf-8").hex(), invalid.hex(), timeout=60)
+        lines = out.stdout.decode("utf-8", "replace").splitlines()
+        self.assertEqual(out.returncode, 0, "\n".join(lines[-12:]))
+        n = len(text)
+        self.assertEqual(lines[-1], f"cells {n + len(invalid)} glyphs {n} of {n}",
+                         "\n".join(lines))
 
     def test_answer_reaches_the_file_in_the_ansi_code_page(self):
         acp = int(dict(fixture("acp"))["acp"][0])
