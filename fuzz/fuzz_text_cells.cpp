@@ -1,6 +1,7 @@
 // Fuzzes the character walk: cells tile the text exactly, every cell is one
 // byte or one well-formed UTF-8 sequence, and the shared walk decodes it to the
-// code point that a decoder written the other way round (by code point ranges) finds.
+// code point that a decoder written the other way round (by code point ranges)
+// finds; in a double-byte code page every cell is a lead and trail pair or one byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,5 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++cells;
   }
   if (bq::challenge::CountCells(text, bq::TextEncoding::Utf8) != cells) std::abort();
+
+  // A double-byte code page (932's layout): cells tile the text, a pair is a
+  // lead byte and a trail byte, and a lead byte stands alone only before a
+  // byte that cannot trail it, or at the end.
+  bq::TextEncoding dbcs;
+  dbcs.kind = bq::TextEncoding::Kind::DoubleByte;
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) dbcs.bytes[b] |= dbcs.kLead;
+    if (b >= 0x40 && b <= 0xFC && b != 0x7F) dbcs.bytes[b] |= dbcs.kTrail;
+  }
+  std::size_t dbcs_cells = 0;
+  for (std::size_t pos = 0; pos < size; ++dbcs_cells) {
+    const std::size_t n = bq::challenge::CellLength(text, pos, dbcs);
+    const bool lead = dbcs.bytes[data[pos]] & dbcs.kLead;
+    const bool trail_next = pos + 1 < size && (dbcs.bytes[data[pos + 1]] & dbcs.kTrail);
+    if (n != (lead && trail_next ? 2u : 1u)) std::abort();
+    pos += n;
+  }
+  if (bq::challenge::CountCells(text, dbcs) != dbcs_cells) std::abort();
   return 0;
 }
