@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """What callers and packagers rely on, tried on the real programs.
 
-Run by tests/e2e/callers/run on a private Xvfb with openbox: the Linux
-program's --help and --version, its manual page, the version in the Windows
-program's resources, every caller in examples/ against the real program (the
-Linux ones natively, the Windows ones under Wine in a private prefix),
-answered through xdotool, and the release archives of scripts/dist, each
-unpacked into a fresh folder and run from there. Standard library only.
+Four parts, each on its own virtual display with openbox (see
+tests/e2e/common): the Linux program's --help and --version, its manual page,
+the guide's code and pictures and the exe's version resource (info); every
+Linux caller in examples/ against the real program (linux) and every Windows
+one under Wine in a private prefix (windows), answered through xdotool; and
+make dist's archives, each unpacked into a fresh folder and run from there
+(archives). Standard library only.
 """
-import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -19,9 +20,13 @@ import sys
 import tarfile
 import tempfile
 import time
-import unittest
 import zipfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from common import cases  # noqa: E402
+from common.process import wait_for  # noqa: E402
+from common.x11 import focused_window, windows_named, xdotool  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[3]
 LINUX = ROOT / "build" / "linux"
@@ -31,7 +36,9 @@ EXE = WINDOWS / "Brimquell.exe"
 FIXTURE = WINDOWS / "bq-caller.exe"  # the Windows suite's probe of the program's window
 MAN_PAGE = LINUX / "Brimquell.1"
 EXAMPLES = ROOT / "examples"
-WORK = None  # this run's scratch folder: compiled examples, the Wine prefix
+# This run's scratch folder (compiled examples, the Wine prefix), made by the
+# outer run and named to each part in the environment.
+WORK = os.environ.get("BQ_CALLERS_WORK")
 
 # Where the window as designed takes its clicks (96 ppi).
 EDIT = (92, 147)
@@ -56,41 +63,11 @@ def without(*names):
     return env
 
 
-def windows_named(name):
-    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name", f"^{name}$"],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
-    return [int(w) for w in out.stdout.split()]
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10,
-                   stdout=subprocess.DEVNULL)
-
-
-def focused_window():
-    out = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, timeout=10).stdout.split()
-    return int(out[0]) if out else 0
-
-
-def wait_until(predicate, what, timeout=10.0, step=0.02):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(step)
-
-
-class Scratch(unittest.TestCase):
-    """A case with a folder of its own, removed afterwards."""
+class Scratch(cases.Case):
+    """A case with folders of its own, removed afterwards."""
 
     def folder(self, prefix="bq-callers-"):
-        d = Path(tempfile.mkdtemp(prefix=prefix))
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
+        return self.scratch_folder(prefix)
 
     def copy_of_linux_program(self):
         """The program in a folder of its own, started through a symlink on a
@@ -105,7 +82,7 @@ class Scratch(unittest.TestCase):
         """A copy of the program with its window open, ended after the case."""
         proc = subprocess.Popen([str(program)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
-        wait_until(lambda: windows_named("Nolt"), "the first copy's window")
+        wait_for("the first copy's window", lambda: windows_named("Nolt"))
         return proc
 
 
@@ -247,9 +224,9 @@ class Caller:
 
 class LinuxCaller(Caller):
     def window(self):
-        w = wait_until(lambda: windows_named("Nolt"), "the challenge window")
+        w = wait_for("the challenge window", lambda: windows_named("Nolt"))
         self.test.assertEqual(len(w), 1)
-        wait_until(lambda: focused_window() == w[0], "the focus in the window")
+        wait_for("the focus in the window", lambda: focused_window() == w[0])
         return w[0]
 
     def answer(self, text):
@@ -333,11 +310,15 @@ def winpath(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-def wine_env(**extra):
-    env = dict(os.environ, WINEPREFIX=str(Path(WORK) / "prefix"), WINEARCH="win32",
-               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+def wine_env_in(work, base, **extra):
+    env = dict(base, WINEPREFIX=str(Path(work) / "prefix"), WINEARCH="win32", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
     env.update(extra)
     return env
+
+
+def wine_env(**extra):
+    return wine_env_in(WORK, os.environ, **extra)
 
 
 def fixture(*args):
@@ -371,8 +352,9 @@ class WineWindow:
 
 class WineCaller(Caller):
     def window(self):
-        w = wait_until(lambda: (lambda w: w if w.found and w.focus == "Edit" else None)(
-            WineWindow(fixture("inspect"))), "the challenge window under Wine", timeout=20)
+        w = wait_for("the challenge window under Wine", lambda: (
+            lambda w: w if w.found and w.focus == "Edit" else None)(WineWindow(fixture("inspect"))),
+            timeout=20)
         time.sleep(0.15)  # the first image reaches the screen
         return w
 
@@ -417,7 +399,6 @@ class WindowsExamples(Scratch):
         subprocess.run(["i686-w64-mingw32-gcc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-O2",
                         "-s", "-o", cls.c_caller, EXAMPLES / "windows" / "caller.c"],
                        check=True, timeout=60)
-        wait_for_wine()
 
     def setUp(self):
         self.dir = self.folder("bq-win-")
@@ -547,76 +528,61 @@ class Archives(Scratch):
         subprocess.run(["unzip", "-q", self.zip, "-d", where], check=True, timeout=60)
         unpacked = where / top
         # The archive's batch caller finds the program by its own place in it.
-        wait_for_wine()
         with windows_caller(self, unpacked, "batch", "7+5=", "Type the sum:") as caller:
             caller.answer("12")
             self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
         self.assertEqual((unpacked / "RESULT.txt").read_bytes(), b"12\r\n")
 
 
-WINE_READY = None
-
-
-def start_wine():
-    """Boots the private prefix in the background, while the Linux cases run."""
-    global WINE_READY
-    env = wine_env()
+@contextlib.contextmanager
+def scratch_and_prefix():
+    """The outer run: this run's scratch folder, and the Wine prefix booting in
+    the background while the parts without Wine run."""
+    work = tempfile.mkdtemp(prefix="bq-callers-e2e-")
+    env = dict(os.environ, BQ_CALLERS_WORK=work)
+    env = wine_env_in(work, env)
     env.pop("DISPLAY", None)
-    WINE_READY = subprocess.Popen(["sh", "-c", "wineboot -i && wineserver -w"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def wait_for_wine():
-    global WINE_READY
-    if WINE_READY is None:
-        start_wine()
-    if isinstance(WINE_READY, subprocess.Popen):
-        if WINE_READY.wait(timeout=180) != 0:
-            raise AssertionError("the Wine prefix did not boot")
-        # One server for the whole run, so that a launch costs tens of
-        # milliseconds; it puts itself in the background. It must be the
-        # prefix's first process: the boot's may take a moment to go (exit 2).
-        for _ in range(50):
-            started = subprocess.run(["wineserver", "-p"], env=wine_env(), timeout=30)
-            if started.returncode == 0:
-                WINE_READY = True
-                return
-            time.sleep(0.1)
-        raise AssertionError("wineserver -p would not start")
-
-
-def stop_wine():
-    if WINE_READY is not None:
-        subprocess.run(["wineserver", "-k"], env=wine_env(), timeout=30, stderr=subprocess.DEVNULL)
-        if isinstance(WINE_READY, subprocess.Popen):
-            WINE_READY.kill()
-            WINE_READY.wait(timeout=30)
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--only", help="run only the cases whose names contain this")
-    args = parser.parse_args()
-    for f in (PROGRAM, EXE, FIXTURE, MAN_PAGE):
-        if not f.exists():
-            print(f"missing {f}: build both programs first (make build)", file=sys.stderr)
-            return 1
-    global WORK
-    WORK = tempfile.mkdtemp(prefix="bq-callers-e2e-")
+    boot = subprocess.Popen(["sh", "-c", 'wineboot -i && wineserver -w && : >"$1"', "sh",
+                             os.path.join(work, "prefix-ready")], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        loader = unittest.TestLoader()
-        if args.only:
-            loader.testNamePatterns = [f"*{args.only}*"]
-        cases = (ProgramInfo, LinuxExamples, WindowsExamples, Archives)
-        suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in cases)
-        if any(t.__class__ in (WindowsExamples, Archives) for c in suite._tests for t in c):
-            start_wine()
-        result = unittest.TextTestRunner(verbosity=2).run(suite)
-        return 0 if result.wasSuccessful() else 1
+        yield {"BQ_CALLERS_WORK": work}
     finally:
-        stop_wine()
-        shutil.rmtree(WORK, ignore_errors=True)
+        if boot.poll() is None:
+            boot.kill()
+        boot.wait()
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30, stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def around_part(part):
+    """The parts with Wine: the booted prefix, and one server for the whole
+    part, so that a launch costs tens of milliseconds. The server puts itself
+    in the background; it must be the prefix's first process, and the boot's
+    may take a moment to go (exit 2)."""
+    if part.name not in ("windows", "archives"):
+        yield
+        return
+    ready = Path(WORK) / "prefix-ready"
+    wait_for("the Wine prefix to boot", ready.exists, timeout=180, step=0.1)
+    for _ in range(50):
+        if subprocess.run(["wineserver", "-p"], env=wine_env(), timeout=30).returncode == 0:
+            break
+        time.sleep(0.1)
+    else:
+        raise AssertionError("wineserver -p would not start")
+    try:
+        yield
+    finally:
+        subprocess.run(["wineserver", "-k"], env=wine_env(), timeout=30, stderr=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(cases.run_suite(__file__, "callers", [
+        cases.Part("info", ProgramInfo),
+        cases.Part("linux", LinuxExamples),
+        cases.Part("windows", WindowsExamples),
+        cases.Part("archives", Archives),
+    ], required=[PROGRAM, EXE, FIXTURE, MAN_PAGE], prepare=scratch_and_prefix,
+        around_part=around_part, part_timeout=300))
