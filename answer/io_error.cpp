@@ -16,6 +16,8 @@ std::string IoErrorText(int code) {
     case io_code::kHandleDiskFull:
     case io_code::kDiskFull:
       return "Disk full";
+    case io_code::kBusy:
+      return "File busy";
     default:
       if (code & io_code::kErrno) code &= ~io_code::kErrno;
       return "I/O error " + std::to_string(code);

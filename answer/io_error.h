@@ -15,6 +15,7 @@ constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;
 constexpr int kHandleDiskFull = 39;
 constexpr int kDiskFull = 112;
+constexpr int kBusy = 170;  // ERROR_BUSY: the file is a mount point, or the system holds it
 // An errno with no Windows counterpart, carried as kErrno | errno (the
 // application-defined bit of the Windows codes, so the two never collide).
 constexpr int kErrno = 1 << 29;

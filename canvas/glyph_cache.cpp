@@ -93,7 +93,8 @@ struct GlyphCache::Impl {
     style &= fsBold | fsItalic;
     FaceKey key{family, style};
     auto it = faces.find(key);
-    if (it != faces.end()) return it->second.get();
+    // A family that found no face is remembered as such.
+    if (it != faces.end()) return it->second->face ? it->second.get() : nullptr;
     auto face = std::make_unique<Face>();
     if (!library && !library_failed && FT_Init_FreeType(&library) != 0) {
       library = nullptr;
@@ -130,7 +131,8 @@ GlyphCache& GlyphCache::Shared() {
 }
 
 void GlyphCache::Prepare(const std::string& family) {
-  for (TFontStyles style : {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+  for (TFontStyles style :
+       {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
     impl_->GetFace(family, style);
   }
 }
@@ -194,6 +196,17 @@ const Glyph* GlyphCache::Get(const std::string& family, TFontStyles style, int p
 std::string GlyphCache::FacePath(const std::string& family, TFontStyles style) {
   Face* f = impl_->GetFace(family, style);
   return f ? f->path : std::string();
+}
+
+bool AnyFontInstalled() {
+  FcConfig* config = FcConfigGetCurrent();
+  if (!config) return false;
+  for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+    if (const FcFontSet* fonts = FcConfigGetFonts(config, set); fonts && fonts->nfont > 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace bq::canvas

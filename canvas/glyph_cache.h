@@ -59,4 +59,8 @@ class GlyphCache {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether fontconfig knows any font at all (a minimal container, or
+// FONTCONFIG_FILE naming an empty configuration, may leave it none).
+bool AnyFontInstalled();
+
 }  // namespace bq::canvas

@@ -76,8 +76,10 @@ class Platform {
   virtual void SetForegroundWindow(WindowHandle window) = 0;
 
   // --- system services
-  // Asked once, by the start-up before Connect, so it must need no connection;
-  // the guard is held until the platform goes.
+  // Asked once, by the start-up before Connect: a second copy must end before
+  // anything is created. It may open the connection that Connect then takes
+  // over (the Linux guard is a selection on the display itself); the guard is
+  // held until the platform goes.
   virtual InstanceGuard AcquireSingleInstance(const std::string& name) = 0;
   // The full path of the running program's own file.
   virtual std::string ModuleFileName() = 0;

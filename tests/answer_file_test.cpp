@@ -1,5 +1,6 @@
 // The answer file: trimming, the exact bytes, replacement, and failures that
 // give the right error and never leave a partial answer behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +57,8 @@ TEST(IoErrorText, NamesKnownCodesAndNumbersTheRest) {
   EXPECT_EQ(posix::IoCodeFromErrno(EROFS), 5);
   EXPECT_EQ(posix::IoCodeFromErrno(ENOSPC), 112);
   EXPECT_EQ(IoErrorText(posix::IoCodeFromErrno(EIO)), "I/O error " + std::to_string(EIO));
+  // A bind-mounted answer file cannot be replaced: a text of its own, not a number.
+  EXPECT_EQ(IoErrorText(posix::IoCodeFromErrno(EBUSY)), "File busy");
 }
 
 class AnswerFile : public ::testing::Test {
@@ -149,6 +152,131 @@ TEST_F(AnswerFile, AReadOnlyFileIsAccessDeniedAndKept) {
   ::chmod(path.c_str(), 0644);
   WriteAnswerFile(files, path, "11");
   EXPECT_EQ(ReadFile(path), "11\r\n");
+}
+
+// Runs `body` in a child as the ordinary user 65534; its exit code, or -1
+// when privileges cannot be dropped here (the caller skips then).
+template <class Body>
+int AsAnotherUser(Body body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::geteuid() != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 100 ? WEXITSTATUS(status) : -1;
+}
+
+int WriteCode(FileOps& files, const std::string& path, const std::string& answer) {
+  try {
+    WriteAnswerFile(files, path, answer);
+  } catch (const EInOutError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+TEST_F(AnswerFile, AFileWeCannotWriteButMayReplaceIsNotReadOnly) {
+  // A 0644 answer left by a run as root, in a folder of the user's own: the
+  // folder decides, as it would for any program; only a file with no write
+  // bit at all counts as read-only.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to leave a file of root's";
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  WriteFile(path, "root's answer\r\n");
+  ::chmod(path.c_str(), 0644);
+  const int code = AsAnotherUser([&] { return WriteCode(files, path, "11"); });
+  if (code < 0) GTEST_SKIP() << "needs root to act as another user";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFile(path), "11\r\n");
+  EXPECT_EQ(ListDir(dir.path()), "RESULT.txt");
+}
+
+TEST_F(AnswerFile, TheTemporaryFileIsPrivateUntilCompleteThenGetsTheUsualMode) {
+  // Seen from inside the write: the temporary file's mode before each step.
+  struct Spy : FileOps {
+    explicit Spy(FileOps& real) : real(real) {}
+    void Remove(const std::string& p) override { real.Remove(p); }
+    int CreateTempBeside(const std::string& target, std::string* temp,
+                         std::unique_ptr<WritableFile>* file) override {
+      const int err = real.CreateTempBeside(target, temp, file);
+      temp_path = *temp;
+      return err;
+    }
+    int Replace(const std::string& from, const std::string& to) override {
+      struct stat st;
+      mode_before_rename = ::stat(from.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+      return real.Replace(from, to);
+    }
+    FileOps& real;
+    std::string temp_path;
+    mode_t mode_before_rename = 0;
+  };
+  const mode_t old_mask = ::umask(022);
+  posix::PosixFileOps ops;  // takes the umask of its creation, as the program's does
+  Spy spy(ops);
+  // A write killed half way leaves its temporary file: nobody else may read it.
+  std::string temp;
+  std::unique_ptr<WritableFile> file;
+  ASSERT_EQ(ops.CreateTempBeside(path, &temp, &file), 0);
+  ASSERT_EQ(file->Write("half", 4), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  file.reset();
+  ::unlink(temp.c_str());
+
+  WriteAnswerFile(spy, path, "11");
+  ::umask(old_mask);
+  EXPECT_EQ(spy.mode_before_rename, 0644u) << "the final mode, given before the rename";
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(AnchoredAnswerFile, TheFolderOpenedAtStartIsWrittenEvenIfItsNameNowLeadsElsewhere) {
+  TempDir top;
+  const std::string program_dir = top / "program", elsewhere = top / "elsewhere";
+  ASSERT_EQ(::mkdir(program_dir.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  posix::PosixFileOps files;
+  files.AnchorTo(program_dir + "/",
+                 posix::UniqueFd(::open(program_dir.c_str(), O_RDONLY | O_DIRECTORY)));
+  // Someone who can write the parent swaps the folder for a link after the start.
+  ASSERT_EQ(::rename(program_dir.c_str(), (top / "moved").c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), program_dir.c_str()), 0);
+  WriteAnswerFile(files, program_dir + "/RESULT.txt", " 11 ");
+  EXPECT_EQ(ReadFile(top / "moved/RESULT.txt"), "11\r\n");
+  EXPECT_EQ(ListDir(top / "moved"), "RESULT.txt");
+  EXPECT_EQ(ListDir(elsewhere), "");
+}
+
+TEST(AnchoredAnswerFile, NoFolderOrAnotherFolderWritesNothing) {
+  TempDir top;
+  const std::string program_dir = top / "program";
+  ASSERT_EQ(::mkdir(program_dir.c_str(), 0755), 0);
+  struct Case {
+    std::string folder;
+    bool open_it;
+    std::string path;
+  } cases[] = {
+      {"", false, "RESULT.txt"},  // no folder found: the bare name must not go to the cwd
+      {program_dir + "/", false, program_dir + "/RESULT.txt"},
+      {program_dir + "/", true, top / "RESULT.txt"},
+      {program_dir + "/", true, program_dir + "/sub/RESULT.txt"},
+  };
+  const int cwd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(top.path().c_str()), 0);
+  for (const Case& c : cases) {
+    posix::PosixFileOps files;
+    files.AnchorTo(c.folder,
+                   posix::UniqueFd(c.open_it ? ::open(program_dir.c_str(), O_RDONLY) : -1));
+    EXPECT_EQ(WriteCode(files, c.path, "11"), io_code::kPathNotFound) << c.path;
+  }
+  EXPECT_EQ(::fchdir(cwd), 0);
+  ::close(cwd);
+  EXPECT_EQ(ListDir(top.path()), "program");
+  EXPECT_EQ(ListDir(program_dir), "");
 }
 
 TEST_F(AnswerFile, AReadOnlyFolderIsAccessDenied) {

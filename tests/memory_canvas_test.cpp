@@ -2,7 +2,10 @@
 // by the GDI cell rule, and the whole challenge against a golden image.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -11,6 +14,7 @@
 #include "canvas/png_file.h"
 #include "challenge/drawing.h"
 #include "challenge/random.h"
+#include "tests/support/files.h"
 #include "tests/support/reference_drawing.h"
 #include "tests/support/scoped_clock.h"
 
@@ -333,6 +337,53 @@ TEST(Challenge, MatchesTheGoldenImage) {
   else
     ASSERT_TRUE(WritePng(diff, w, h, where.data(), &error)) << error;
   EXPECT_EQ(differ, 0) << "pixels differ from the golden image; look at " << out << " and " << diff;
+}
+
+// The render tool under a fontconfig configuration that lists only `font_dir`
+// (none when empty): its exit status (-1 for a crash) and what it printed.
+int RenderWithFonts(const test::TempDir& dir, const std::string& font_dir, std::string* output) {
+  const std::string conf = dir / "fonts.conf";
+  test::WriteFile(conf,
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                  "<fontconfig>" +
+                      (font_dir.empty() ? "" : "<dir>" + font_dir + "</dir>") + "<cachedir>" +
+                      (dir / "cache") + "</cachedir></fontconfig>\n");
+  const std::string cmd =
+      "FONTCONFIG_FILE='" + conf + "' " + BQ_RENDER_TOOL + " 2+9= '" + (dir / "out.png") + "' 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (!pipe) return -1;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, pipe)) *output += buf;
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RenderTool, WithNoFontAtAllSaysSoAndFailsWithoutAPicture) {
+  test::TempDir dir;
+  std::string output;
+  EXPECT_EQ(RenderWithFonts(dir, "", &output), 1) << output;
+  EXPECT_NE(output.find("no usable font"), std::string::npos) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+}
+
+TEST(RenderTool, AnyOtherFaceAloneStillDrawsTheCharacters) {
+  test::TempDir dir;
+  const std::string fonts = dir / "fonts";
+  std::filesystem::create_directory(fonts);
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                             fonts + "/DejaVuSerif.ttf");
+  std::string output;
+  ASSERT_EQ(RenderWithFonts(dir, fonts, &output), 0) << output;
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir / "out.png", &w, &h, &pixels, &error)) << error;
+  // Characters and lines have no blue; noise has, mostly. Characters make far
+  // more blue-free pixels than three lines alone.
+  const auto blue_free =
+      std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFF) == 0; });
+  EXPECT_GT(blue_free, 3 * 280 + 100);
 }
 
 }  // namespace

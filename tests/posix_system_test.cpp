@@ -1,15 +1,15 @@
-// The Linux program's POSIX services: where the single-instance lock may live,
-// the lock itself, the lock file's name, and text made safe for display.
+// The Linux program's POSIX services: where the program's own folder is, with
+// or without /proc, and text made safe for display.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
+#include <limits.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "backends/posix/posix_instance_lock.h"
+#include "answer/answer_file.h"
+#include "backends/posix/posix_file_ops.h"
 #include "backends/posix/posix_system.h"
 #include "tests/support/files.h"
 
@@ -17,145 +17,6 @@ namespace bq::posix {
 namespace {
 
 using test::TempDir;
-
-std::string MakeDir(const TempDir& tmp, const std::string& name, mode_t mode) {
-  const std::string path = tmp / name;
-  ::mkdir(path.c_str(), 0700);
-  ::chmod(path.c_str(), mode);
-  return path;
-}
-
-TEST(LockDirectory, OnlyARealDirectoryOfOursWithMode0700IsPrivate) {
-  TempDir tmp;
-  const uid_t me = ::geteuid();
-  const std::string ok = MakeDir(tmp, "ok", 0700);
-  const std::string file = tmp / "file";
-  test::WriteFile(file, "x");
-  ::symlink(ok.c_str(), (tmp / "link").c_str());
-  struct Case {
-    std::string path;
-    bool is_private;
-  } cases[] = {
-      {ok, true},
-      {MakeDir(tmp, "group-readable", 0750), false},
-      {MakeDir(tmp, "world-open", 0777), false},
-      {MakeDir(tmp, "sticky", 01700), false},
-      {MakeDir(tmp, "no-exec", 0600), false},
-      {tmp / "link", false},  // even when it points at a private one
-      {file, false},
-      {tmp / "missing", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsPrivateDirectory(c.path, me), c.is_private) << c.path;
-  EXPECT_FALSE(IsPrivateDirectory(ok, me + 1)) << "someone else's";
-}
-
-TEST(LockDirectory, ARuntimeDirThatIsOursIsUsedElseAPrivateFolderUnderTemp) {
-  TempDir tmp;
-  const uid_t me = ::geteuid();
-  const std::string runtime = MakeDir(tmp, "runtime", 0700);
-  EXPECT_EQ(LockDirectory(runtime.c_str(), tmp.path().c_str(), me, "Brimquell"), runtime);
-
-  const std::string fallback = tmp / ("Brimquell-" + std::to_string(me));
-  const std::string shared = MakeDir(tmp, "shared", 0755);
-  for (const char* xdg : {static_cast<const char*>(nullptr), "", shared.c_str(), "/nonexistent"}) {
-    EXPECT_EQ(LockDirectory(xdg, tmp.path().c_str(), me, "Brimquell"), fallback)
-        << (xdg ? xdg : "unset");
-  }
-  struct stat st;
-  ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-  EXPECT_EQ(st.st_uid, me);
-}
-
-TEST(LockDirectory, TheFolderIsCreated0700WhateverTheUmask) {
-  TempDir tmp;
-  const mode_t old = ::umask(0177);  // would leave the new folder without its x bit
-  const std::string dir =
-      LockDirectory(nullptr, (tmp.path().string() + "//").c_str(), ::geteuid(), "B");
-  ::umask(old);
-  EXPECT_EQ(dir, tmp / ("B-" + std::to_string(::geteuid())));
-  EXPECT_TRUE(IsPrivateDirectory(dir, ::geteuid()));
-}
-
-TEST(LockDirectory, AFallbackFolderThatIsNotPrivateIsRefusedNotRepaired) {
-  TempDir tmp;
-  const uid_t me = ::geteuid();
-  const std::string name = "Brimquell-" + std::to_string(me);
-  MakeDir(tmp, name, 0777);  // planted by someone, or left open
-  EXPECT_EQ(LockDirectory(nullptr, tmp.path().c_str(), me, "Brimquell"), "");
-
-  TempDir tmp2;
-  const std::string elsewhere = MakeDir(tmp2, "elsewhere", 0700);
-  ::symlink(elsewhere.c_str(), (tmp2 / name).c_str());
-  EXPECT_EQ(LockDirectory(nullptr, tmp2.path().c_str(), me, "Brimquell"), "");
-}
-
-TEST(LockDirectory, ARuntimeDirOfAnotherUserIsNotUsed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
-  TempDir tmp;
-  const std::string theirs = MakeDir(tmp, "theirs", 0700);
-  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(LockDirectory(theirs.c_str(), tmp.path().c_str(), 0, "Brimquell"), tmp / "Brimquell-0");
-}
-
-TEST(LockFileName, OneNamePerDisplayWhateverTheScreen) {
-  struct Case {
-    const char* display;
-    const char* file;
-  } cases[] = {
-      {":0", "Brimquell-:0.lock"},
-      {":0.0", "Brimquell-:0.lock"},
-      {":0.1", "Brimquell-:0.lock"},
-      {"localhost:10.0", "Brimquell-localhost:10.lock"},
-      {"/tmp/launch-x1/org.xquartz:0", "Brimquell-_tmp_launch-x1_org.xquartz:0.lock"},
-      {"", "Brimquell.lock"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(LockFileName("Brimquell", c.display), c.file) << c.display;
-}
-
-TEST(InstanceLock, OneHolderAtATimeAndFreeAgainWhenItGoes) {
-  TempDir tmp;
-  const std::string path = tmp / "Brimquell-:0.lock";
-  {
-    InstanceLock first;
-    EXPECT_EQ(first.Acquire(path), InstanceGuard::Acquired);
-    InstanceLock second;
-    EXPECT_EQ(second.Acquire(path), InstanceGuard::AlreadyRunning);
-  }
-  InstanceLock third;
-  EXPECT_EQ(third.Acquire(path), InstanceGuard::Acquired);
-  struct stat st;
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
-
-TEST(InstanceLock, ALinkInPlaceOfTheLockFileIsNotFollowed) {
-  TempDir tmp;
-  const std::string target = tmp / "target";
-  ::symlink(target.c_str(), (tmp / "lock").c_str());
-  InstanceLock lock;
-  EXPECT_EQ(lock.Acquire(tmp / "lock"), InstanceGuard::Unavailable);
-  EXPECT_FALSE(std::filesystem::exists(target));
-}
-
-TEST(InstanceLock, AChildProcessDoesNotInheritTheLock) {
-  TempDir tmp;
-  const std::string path = tmp / "lock";
-  pid_t child = 0;
-  {
-    InstanceLock lock;
-    ASSERT_EQ(lock.Acquire(path), InstanceGuard::Acquired);
-    const char* argv[] = {"sleep", "30", nullptr};
-    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ),
-              0);
-  }
-  // We let go; the child still runs, and must not be holding the lock for us.
-  InstanceLock again;
-  EXPECT_EQ(again.Acquire(path), InstanceGuard::Acquired);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-}
 
 TEST(Utf8ForDisplay, ValidTextStaysAndStrayBytesBecomeLatin1) {
   struct Case {
@@ -173,10 +34,113 @@ TEST(Utf8ForDisplay, ValidTextStaysAndStrayBytesBecomeLatin1) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ForDisplay(c.in), c.out) << c.in;
 }
 
-TEST(ExecutablePath, IsTheRunningProgramsOwnFile) {
-  const std::string path = ExecutablePath();
-  EXPECT_EQ(path, std::filesystem::canonical("/proc/self/exe").string());
-  EXPECT_EQ(path.substr(path.find_last_of('/') + 1), "posix_tests");
+// The inode of a directory, by descriptor or by name.
+ino_t InodeOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Back to the directory it was made in when it goes, even after a failed assertion.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(::chdir(dir.c_str()), 0);
+  }
+  ~InDirectory() { EXPECT_EQ(::fchdir(old_.Get()), 0); }
+
+ private:
+  UniqueFd old_;
+};
+
+TEST(ProgramLocation, FromProcIsTheRunningProgramAndItsFolder) {
+  const ProgramLocation found = ProgramFromProcExe();
+  ASSERT_TRUE(found.Found());
+  EXPECT_EQ(found.path, std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(InodeOf(found.folder.Get()),
+            InodeOf(std::filesystem::path(found.path).parent_path().string()));
+}
+
+TEST(ProgramLocation, FromTheExecNameLinksAreFollowedAndDescriptorsNameNothing) {
+  TempDir tmp;
+  ::mkdir((tmp / "bin").c_str(), 0755);
+  test::WriteFile(tmp / "bin/real", "");
+  ::mkdir((tmp / "links").c_str(), 0755);
+  ::symlink((tmp / "bin/real").c_str(), (tmp / "links/absolute").c_str());
+  ::symlink("../bin/real", (tmp / "links/relative").c_str());
+  ::symlink("relative", (tmp / "links/chain").c_str());
+  ::symlink("loop", (tmp / "links/loop").c_str());
+  ::symlink("../bin/missing", (tmp / "links/dangling").c_str());
+  const ino_t bin = InodeOf(tmp / "bin");
+  struct Case {
+    std::string exec_name;
+    bool found;
+  } cases[] = {
+      {tmp / "bin/real", true},
+      {tmp / "links/absolute", true},
+      {tmp / "links/relative", true},
+      {tmp / "links/chain", true},
+      {tmp / "links/loop", false},
+      {tmp / "links/dangling", false},
+      {tmp / "bin", false},
+      {tmp / "bin/missing", false},
+      {"/dev/fd/3", false},
+      {"/proc/self/fd/3", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const ProgramLocation p = ProgramFromExecName(c.exec_name.c_str());
+    EXPECT_EQ(p.Found(), c.found) << c.exec_name;
+    if (!c.found) continue;
+    EXPECT_EQ(InodeOf(p.folder.Get()), bin) << c.exec_name;
+    EXPECT_EQ(InodeOf(p.path), InodeOf(tmp / "bin/real")) << c.exec_name << " -> " << p.path;
+  }
+  EXPECT_FALSE(ProgramFromExecName(nullptr).Found());
+}
+
+TEST(ProgramLocation, ARelativeExecNameIsTakenFromTheStartUpDirectory) {
+  TempDir tmp;
+  ::mkdir((tmp / "bin").c_str(), 0755);
+  test::WriteFile(tmp / "bin/real", "");
+  InDirectory in(tmp.path());
+  for (const char* name : {"bin/real", "./bin/real"}) {
+    const ProgramLocation p = ProgramFromExecName(name);
+    ASSERT_TRUE(p.Found()) << name;
+    EXPECT_EQ(p.path[0], '/') << p.path;
+    EXPECT_EQ(InodeOf(p.folder.Get()), InodeOf(tmp / "bin")) << name;
+  }
+}
+
+TEST(ProgramLocation, AFolderDeeperThanPathMaxIsStillFoundAndWritten) {
+  // /proc/self/exe cannot name such a file, and neither can getcwd: the
+  // exec name, relative to the start-up directory, still finds the folder.
+  TempDir tmp;
+  InDirectory in(tmp.path());
+  const std::string part(200, 'd');
+  std::size_t depth = tmp.path().string().size();
+  while (depth <= PATH_MAX) {
+    ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(part.c_str()), 0);
+    depth += part.size() + 1;
+  }
+  ASSERT_EQ(::mkdir("program", 0755), 0);
+  test::WriteFile("program/Brimquell", "");
+  const ProgramLocation p = ProgramFromExecName("program/Brimquell");
+  ASSERT_TRUE(p.Found());
+  PosixFileOps files;
+  const std::string folder = p.path.substr(0, p.path.rfind('/') + 1);
+  files.AnchorTo(folder, UniqueFd(::dup(p.folder.Get())));
+  WriteAnswerFile(files, folder + "RESULT.txt", "11");
+  EXPECT_EQ(test::ReadFile("program/RESULT.txt"), "11\r\n");
+  // Taken down step by step: a path this long cannot be named whole.
+  ::unlink("program/RESULT.txt");
+  ::unlink("program/Brimquell");
+  ::rmdir("program");
+  while (::chdir("..") == 0 && ::rmdir(part.c_str()) == 0) {
+  }
 }
 
 }  // namespace

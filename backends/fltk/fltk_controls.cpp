@@ -157,6 +157,7 @@ PanelWidget::PanelWidget(TPanel& panel, const TRect& r)
 void PanelWidget::Update() {
   color(ToFlColor(panel_.Color));
   caption_ = panel_.Caption();
+  cut_width_ = -1;  // the caption or its font may have changed: cut again
   redraw();
 }
 
@@ -164,15 +165,20 @@ void PanelWidget::draw() {
   if (damage() & ~FL_DAMAGE_CHILD) {
     draw_box();
     if (!caption_.empty()) {
-      // Drawn as one line of literal text: no FLTK '@' symbols, no line breaks.
+      // Drawn as one line of literal text: no FLTK '@' symbols, no line
+      // breaks; only the part that shows (X coordinates are 16-bit).
       fl_push_clip(x(), y(), w(), h());
       fl_font(ToFlFont(panel_.Font), FontPixels(panel_));
       fl_color(ToFlColor(panel_.Font.Color));
-      const int n = static_cast<int>(caption_.size());
-      const double width = fl_width(caption_.c_str(), n);
-      const int tx = x() + static_cast<int>((w() - width) / 2);
+      if (cut_width_ != w()) {
+        cut_width_ = w();
+        cut_ = FitCentred(caption_, w(), [](std::string_view c) {
+          return fl_width(c.data(), static_cast<int>(c.size()));
+        });
+      }
       const int ty = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
-      fl_draw(caption_.c_str(), n, tx, ty);
+      fl_draw(caption_.c_str() + cut_.begin, static_cast<int>(cut_.end - cut_.begin), x() + cut_.x,
+              ty);
       fl_pop_clip();
     }
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/fltk/caption_fit.h"
 #include "forms/forms.h"
 
 namespace bq::fltk {
@@ -64,6 +65,8 @@ class PanelWidget : public Fl_Group {
  private:
   TPanel& panel_;
   std::string caption_;
+  CaptionCut cut_;      // what of the caption shows at the width it was cut for
+  int cut_width_ = -1;  // -1: not cut yet
 };
 
 // Shows a copy of the image's bitmap, or nothing (the window's colour) until

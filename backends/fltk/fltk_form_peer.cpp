@@ -13,13 +13,16 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Tooltip.H>
 
+#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "backends/fltk/fltk_controls.h"
+#include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
+#include "canvas/glyph_cache.h"
 #include "ui/pictures.h"
 
 namespace bq::fltk {
@@ -68,6 +71,18 @@ class FltkFormPeer : public FormPeer {
   void Show() override {
     window_->show();
     x11::SetOwnerProperties(*window_);
+    // fontconfig has been loading while the window was made and mapped. With
+    // no font at all FLTK would end the program with code 1 at the first
+    // caption it draws: end it here instead, with 0 and one line, as with no
+    // display.
+    AwaitFontconfig();
+    if (!canvas::AnyFontInstalled()) {
+      window_->hide();
+      x11::Sync();
+      std::fputs("Brimquell: no usable font: fontconfig lists no font (see FONTCONFIG_FILE)\n",
+                 stderr);
+      if (Application) Application->Terminate();
+    }
   }
 
   void Hide() override {

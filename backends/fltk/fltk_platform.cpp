@@ -1,19 +1,25 @@
 // FLTK's message loop and timers, the error box, and the glue to the desktop
-// (x11_desktop) and system (backends/posix) services.
+// (x11_desktop, x11_guard) and system (backends/posix) services. Every way the
+// window can end from outside (the manager's close, a destroy by another
+// client, SIGTERM, SIGINT, SIGHUP) is the form's own close.
 #include "backends/fltk/fltk_platform.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/paths.h"
 #include "backends/fltk/fltk_error_box.h"
 #include "backends/fltk/fltk_form_peer.h"
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
+#include "backends/fltk/x11_guard.h"
+#include "backends/posix/close_signals.h"
 #include "backends/posix/posix_system.h"
 #include "canvas/memory_canvas.h"
 #include "forms/forms.h"
@@ -36,9 +42,30 @@ namespace {
   ::_exit(0);
 }
 
+// A close from outside: the error box, if it is up, goes first (its loop
+// would hold the close), then the main form closes as a close request would
+// close it: the foreground goes back, nothing is written, the loop ends.
+void CloseFromOutside() {
+  if (Fl_Window* box = Fl::modal()) box->hide();
+  if (Application && Application->MainForm()) Application->MainForm()->Close();
+}
+
+void OnWindowDestroyed(Fl_Window& window) {
+  if (window.modal()) {
+    window.hide();  // only the error box: the challenge stays
+  } else {
+    CloseFromOutside();
+  }
+}
+
 }  // namespace
 
-FltkPlatform::FltkPlatform() = default;
+// The folder is found and opened before anything else can happen: the answer
+// goes there, or nowhere, whatever becomes of the name later.
+FltkPlatform::FltkPlatform() : program_(posix::FindProgram()) {
+  files_.AnchorTo(std::string(FolderPart(program_.path, PathSeparators())),
+                  std::move(program_.folder));
+}
 
 FltkPlatform::~FltkPlatform() {
   // The last requests (the hand-back of the foreground) must reach the server
@@ -50,12 +77,16 @@ bool FltkPlatform::Connect(std::string* error) {
   Fl::fatal = OnFatal;
   // FLTK draws its text with Xft, which shares fontconfig with the canvas.
   canvas::GlyphCache::KeepFontconfig();
-  if (!x11::OpenDisplay(error)) return false;
+  if (!x11::OpenDisplay(connection_, error)) return false;
+  connection_ = nullptr;
   ppi_ = x11::ScreenPixelsPerInch();
   // Overlaps the form, FLTK's opening of the display and the manager's map.
   // Begun before the connection, it slowed the connection (on a busy machine
   // it takes a core the server would have used) and so put off the timer.
   StartFontconfig();
+  x11::WatchForDestroyedWindows(OnWindowDestroyed);
+  const int signals = posix::InstallCloseSignals();
+  if (signals >= 0) Fl::add_fd(signals, FL_READ, OnCloseSignal, this);
   return true;
 }
 
@@ -64,6 +95,10 @@ bool FltkPlatform::Connect(std::string* error) {
 std::unique_ptr<FormPeer> FltkPlatform::CreateFormPeer(TForm& form) {
   x11::OpenToolkit();
   return MakeFormPeer(form);
+}
+
+void FltkPlatform::OnCloseSignal(int, void*) {
+  if (posix::TakeCloseRequest()) CloseFromOutside();
 }
 
 std::unique_ptr<TBitmap> FltkPlatform::CreateBitmap(int width, int height) {
@@ -115,15 +150,20 @@ void FltkPlatform::SetForegroundWindow(WindowHandle window) {
 }
 
 InstanceGuard FltkPlatform::AcquireSingleInstance(const std::string& name) {
-  // Named for the display the program is for, read before any connection is
-  // made, so that a second copy ends without touching the X server.
-  const std::string dir = posix::LockDirectory(std::getenv("XDG_RUNTIME_DIR"),
-                                               std::getenv("TMPDIR"), ::geteuid(), name);
-  if (dir.empty()) return InstanceGuard::Unavailable;
-  return lock_.Acquire(dir + "/" + posix::LockFileName(name, x11::DisplayName()));
+  // One question to the display; the connection it opened stays for Connect.
+  std::string why;
+  const InstanceGuard guard = x11::ClaimInstanceSelection(name, &connection_, &why);
+  if (guard == InstanceGuard::Unavailable && !why.empty()) {
+    std::fprintf(stderr, "Brimquell: %s; going on as if no other copy ran\n", why.c_str());
+  }
+  return guard;
 }
 
-std::string FltkPlatform::ModuleFileName() { return posix::ExecutablePath(); }
+std::string FltkPlatform::ModuleFileName() {
+  // With no folder found, the name alone: the title still reads right, and
+  // the answer file has nowhere to go (its writes fail, visibly).
+  return program_.path.empty() ? std::string(program_invocation_short_name) : program_.path;
+}
 
 std::uint32_t FltkPlatform::ReadClock() { return posix::MonotonicClock(); }
 

@@ -1,13 +1,14 @@
 // The Linux program's Platform: FLTK for windows, timers and the message loop,
-// the memory canvas for bitmaps, X11 for the desktop services and POSIX for
-// the system services (the instance lock, the module path, the clock, files).
+// the memory canvas for bitmaps, X11 for the desktop services and the
+// instance guard, POSIX for the system services (the program's folder, the
+// clock, files, the close signals).
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "backends/posix/posix_file_ops.h"
-#include "backends/posix/posix_instance_lock.h"
+#include "backends/posix/posix_system.h"
 #include "forms/platform.h"
 
 namespace bq::fltk {
@@ -16,7 +17,8 @@ class FltkPlatform : public Platform {
  public:
   FltkPlatform();
   ~FltkPlatform() override;
-  // The X display; the instance guard needs none and comes first.
+  // The X display: the connection the instance guard made, or a new one when
+  // the guard made none; false when there is no display.
   bool Connect(std::string* error) override;
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
@@ -43,11 +45,13 @@ class FltkPlatform : public Platform {
 
  private:
   static void TimerTick(void* timer);
+  static void OnCloseSignal(int fd, void* self);
 
   int ppi_ = 96;
   bool terminated_ = false;
-  posix::PosixFileOps files_;
-  posix::InstanceLock lock_;
+  posix::ProgramLocation program_;  // found and its folder opened once, at start-up
+  posix::PosixFileOps files_;       // only ever inside that folder
+  void* connection_ = nullptr;      // the guard's Display*, handed to FLTK by Connect
 };
 
 }  // namespace bq::fltk

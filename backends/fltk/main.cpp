@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
-  // Asked before the lock and the display: either may be missing or taken.
-  if (const auto info = bq::fltk::InfoFor(args, bq::posix::ExecutablePath())) {
+  // Asked before the instance guard and the display: either may be missing or taken.
+  if (const auto info = bq::fltk::InfoFor(args, bq::posix::FindProgram().path)) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }

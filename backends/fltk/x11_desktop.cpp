@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include "backends/fltk/x11_geometry.h"
 
 namespace bq::fltk::x11 {
 
@@ -26,7 +29,10 @@ namespace {
 // --- errors
 
 // Errors caused by requests made inside an ErrorTrap are recorded there, not
-// reported; anything else goes to FLTK's handler, which only prints it.
+// reported. Anything else is logged once and ignored: FLTK installs no
+// handler when it is handed a connection, and Xlib's own would end the
+// program with code 1 over a request about a window that another client
+// destroyed a moment before.
 struct TrapState {
   bool active = false;
   unsigned long first_serial = 0;
@@ -37,14 +43,28 @@ TrapState g_trap;
 // Our connection, ours from the start; FLTK is handed it later (OpenToolkit).
 Display* g_display = nullptr;
 int g_screen = 0;
-XErrorHandler g_fltk_error_handler = nullptr;
+// Our windows that another client destroyed: FLTK still takes them down
+// itself, and the errors that earns are expected.
+std::vector<XID> g_gone_windows;
 
 int OnXError(Display* display, XErrorEvent* event) {
   if (g_trap.active && event->serial >= g_trap.first_serial) {
     if (!g_trap.error) g_trap.error = event->error_code;
     return 0;
   }
-  return g_fltk_error_handler ? g_fltk_error_handler(display, event) : 0;
+  if (std::find(g_gone_windows.begin(), g_gone_windows.end(), event->resourceid) !=
+      g_gone_windows.end()) {
+    return 0;
+  }
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text - 1);
+    std::fprintf(stderr, "Brimquell: X error %s (request %d.%d on 0x%lx), ignored\n", text,
+                 event->request_code, event->minor_code, event->resourceid);
+  }
+  return 0;
 }
 
 // The server went away (shut down, the session ended). Xlib's own handler
@@ -58,12 +78,13 @@ int OnXIoError(Display*) {
 
 class ErrorTrap {
  public:
-  ErrorTrap() {
+  // Traps nest: an inner one leaves the outer one trapping when it ends.
+  ErrorTrap() : outer_(g_trap) {
     g_trap.active = true;
     g_trap.first_serial = NextRequest(g_display);
     g_trap.error = 0;
   }
-  ~ErrorTrap() { g_trap.active = false; }
+  ~ErrorTrap() { g_trap = outer_; }
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
   // Waits for the server to have handled every request so far (requests
@@ -72,6 +93,9 @@ class ErrorTrap {
     XSync(g_display, False);
     return g_trap.error != 0;
   }
+
+ private:
+  TrapState outer_;
 };
 
 // --- atoms, all interned in one round trip when the display opens
@@ -226,8 +250,13 @@ constexpr long kMoveResizeMove = 8;
 
 }  // namespace
 
-bool OpenDisplay(std::string* error) {
-  Display* display = XOpenDisplay(nullptr);
+void InstallErrorHandlers() {
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIoError);
+}
+
+bool OpenDisplay(void* connection, std::string* error) {
+  Display* display = connection ? static_cast<Display*>(connection) : XOpenDisplay(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
     *error = name && *name ? std::string("cannot open the X display \"") + name + "\""
@@ -236,10 +265,9 @@ bool OpenDisplay(std::string* error) {
   }
   g_display = display;
   g_screen = DefaultScreen(display);
-  // FLTK, handed an open display, installs no handlers of its own; ours go
-  // in front of Xlib's.
-  g_fltk_error_handler = XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnXIoError);
+  // FLTK, handed an open display, installs no handlers of its own, and
+  // Xlib's would end the program with code 1.
+  InstallErrorHandlers();
   InternAtoms(display);
   return true;
 }
@@ -249,6 +277,34 @@ void OpenToolkit() {
   if (open || !g_display) return;
   open = true;
   fl_open_display(g_display);
+}
+
+namespace {
+
+void (*g_on_destroyed)(Fl_Window&) = nullptr;
+
+int WatchDestroy(void* raw, void*) {
+  const XEvent* event = static_cast<const XEvent*>(raw);
+  // Our own top-level windows report their end to themselves (StructureNotify).
+  if (event->type != DestroyNotify || event->xdestroywindow.window != event->xdestroywindow.event) {
+    return 0;
+  }
+  Fl_Window* window = fl_find(event->xdestroywindow.window);
+  if (!window) return 0;
+  g_gone_windows.push_back(event->xdestroywindow.window);
+  // Taking down what is left (the double buffer, the window itself) earns
+  // errors that mean nothing now.
+  ErrorTrap trap;
+  if (g_on_destroyed) g_on_destroyed(*window);
+  trap.Failed();
+  return 1;
+}
+
+}  // namespace
+
+void WatchForDestroyedWindows(void (*on_destroyed)(Fl_Window& window)) {
+  if (!g_on_destroyed) Fl::add_system_handler(WatchDestroy, nullptr);
+  g_on_destroyed = on_destroyed;
 }
 
 std::string DisplayName() {
@@ -323,18 +379,12 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
     }
   }
   if (IsDesktopWindow(window)) return std::nullopt;
-  long left = 0, right = 0, top = 0, bottom = 0;
-  if (auto ext = Property32(window, A(kFrameExtents), XA_CARDINAL, 4); ext && ext->size() == 4) {
-    left = (*ext)[0];
-    right = (*ext)[1];
-    top = (*ext)[2];
-    bottom = (*ext)[3];
-  }
-  // (0, 0) of the window is inside its own border.
-  const int bw = attr.border_width;
-  return TRect{x - bw - static_cast<int>(left), y - bw - static_cast<int>(top),
-               x + attr.width + bw + static_cast<int>(right),
-               y + attr.height + bw + static_cast<int>(bottom)};
+  // (0, 0) of the window is inside its own border; the extents are whatever
+  // some client wrote there.
+  const auto ext = Property32(window, A(kFrameExtents), XA_CARDINAL, 4);
+  return OuterRectFrom(x, y, attr.width, attr.height, attr.border_width,
+                       ext && ext->size() == 4 ? ext->data() : nullptr,
+                       DisplayWidth(g_display, g_screen), DisplayHeight(g_display, g_screen));
 }
 
 TRect WorkArea(const TRect& screen) {
@@ -343,12 +393,7 @@ TRect WorkArea(const TRect& screen) {
   const auto area = Property32(Root(), A(kWorkArea), XA_CARDINAL, 4 * (desktop + 1));
   if (!area || area->size() < static_cast<std::size_t>(4 * (desktop + 1))) return screen;
   const long* a = area->data() + 4 * desktop;
-  TRect r{std::max(screen.Left, static_cast<int>(a[0])),
-          std::max(screen.Top, static_cast<int>(a[1])),
-          std::min(screen.Right, static_cast<int>(a[0] + a[2])),
-          std::min(screen.Bottom, static_cast<int>(a[1] + a[3]))};
-  // A work area on another monitor says nothing about this one.
-  return r.Width() > 0 && r.Height() > 0 ? r : screen;
+  return WorkAreaWithin(screen, a[0], a[1], a[2], a[3]);
 }
 
 void Activate(WindowHandle handle, const Fl_Window* ours) {

@@ -1,32 +1,106 @@
-// /proc/self/exe, clock_gettime and the UTF-8 repair for display.
+// /proc/self/exe or the exec name for the program's folder, clock_gettime,
+// and the UTF-8 repair for display.
 #include "backends/posix/posix_system.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "app/paths.h"
 #include "text/utf8.h"
 
 namespace bq::posix {
 
-std::string ExecutablePath() {
+namespace {
+
+constexpr std::string_view kSeparators = "/";
+
+// A folder opened for the *at calls and for fsync; one we may only search
+// (mode 0311) still serves the *at calls.
+UniqueFd OpenFolder(int at, std::string_view folder) {
+  const std::string name = folder.empty() ? std::string(".") : std::string(folder);
+  UniqueFd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0 && errno == EACCES) {
+    fd = UniqueFd(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return fd;
+}
+
+std::string ReadLink(int at, const char* name) {
   std::vector<char> buf(256);
   for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    const ssize_t n = ::readlinkat(at, name, buf.data(), buf.size());
     if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      std::string path(buf.data(), static_cast<std::size_t>(n));
-      constexpr std::string_view kDeleted = " (deleted)";
-      if (path.size() > kDeleted.size() &&
-          path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-        path.resize(path.size() - kDeleted.size());
-      }
-      return path;
-    }
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), n);
     // readlink truncates silently: try again with more room.
     buf.resize(buf.size() * 2);
   }
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+ProgramLocation ProgramFromProcExe() {
+  ProgramLocation found;
+  std::string path = ReadLink(AT_FDCWD, "/proc/self/exe");
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() &&
+      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    path.resize(path.size() - kDeleted.size());
+  }
+  if (path.empty() || path[0] != '/') return found;
+  found.folder = OpenFolder(AT_FDCWD, FolderPart(path, kSeparators));
+  if (found.Found()) found.path = std::move(path);
+  return found;
+}
+
+ProgramLocation ProgramFromExecName(const char* exec_name) {
+  ProgramLocation none;
+  if (!exec_name || !*exec_name) return none;
+  std::string path = exec_name;
+  // fexecve and execveat name the file by a descriptor, which needs /proc.
+  if (StartsWith(path, "/dev/fd/") || StartsWith(path, "/proc/")) return none;
+  if (path[0] != '/') {
+    // Relative to the current directory, which is still the start-up one.
+    std::vector<char> cwd(4096);
+    if (::getcwd(cwd.data(), cwd.size())) {
+      path = std::string(cwd.data()) + "/" + path;
+    } else if (path.find('/') == std::string::npos) {
+      path = "./" + path;  // the directory has no name we can spell: keep a folder part
+    }
+  }
+  UniqueFd folder = OpenFolder(AT_FDCWD, FolderPart(path, kSeparators));
+  // A link (a command installed as a link in a bin folder) leads to the real file.
+  for (int hops = 0; folder.Get() >= 0 && hops < 40; ++hops) {
+    const std::string name(NamePart(path, kSeparators));
+    struct stat st;
+    if (name.empty() || ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return none;
+    }
+    if (S_ISREG(st.st_mode)) return ProgramLocation{std::move(path), std::move(folder)};
+    if (!S_ISLNK(st.st_mode)) return none;
+    const std::string target = ReadLink(folder.Get(), name.c_str());
+    if (target.empty()) return none;
+    // openat ignores the descriptor for an absolute target.
+    UniqueFd next = OpenFolder(folder.Get(), FolderPart(target, kSeparators));
+    path = target[0] == '/' ? target : std::string(FolderPart(path, kSeparators)) + target;
+    folder = std::move(next);
+  }
+  return none;
+}
+
+ProgramLocation FindProgram() {
+  ProgramLocation found = ProgramFromProcExe();
+  if (found.Found()) return found;
+  return ProgramFromExecName(reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
 }
 
 std::uint32_t MonotonicClock() {

@@ -1,15 +1,31 @@
-// The POSIX process services the Linux program needs: the path of its own
-// executable, the reseed clock, and UTF-8 that a widget can always show.
+// The POSIX process services the Linux program needs: where its own
+// executable lies, the reseed clock, and UTF-8 that a widget can always show.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "backends/posix/unique_fd.h"
+
 namespace bq::posix {
 
-// The running executable's full path, from /proc/self/exe; empty when the link
-// cannot be read. A " (deleted)" mark (the file was replaced while running) is dropped.
-std::string ExecutablePath();
+// The running program's file and its folder, opened once at start-up.
+struct ProgramLocation {
+  std::string path;  // the file; relative to the start-up directory only when that has no name
+  UniqueFd folder;   // the folder that holds it; -1 when it could not be found
+  bool Found() const { return folder.Get() >= 0; }
+};
+
+// From /proc/self/exe; not found when /proc is missing or the path is too
+// long for it. A " (deleted)" mark (the file was replaced while running) is dropped.
+ProgramLocation ProgramFromProcExe();
+// From the file name the program was started by (the auxiliary vector's
+// AT_EXECFN), resolved at start-up while the current directory is still the
+// one it is relative to, symbolic links followed. A /dev/fd or /proc name
+// (an exec of a descriptor) names no folder.
+ProgramLocation ProgramFromExecName(const char* exec_name);
+// The first of the two that finds the program; not found when neither does.
+ProgramLocation FindProgram();
 
 // Low 32 bits of the monotonic clock in nanoseconds: it moves between two
 // characters of one drawing, so neighbouring cells get different draws.

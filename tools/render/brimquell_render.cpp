@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 #include "canvas/png_file.h"
 #include "challenge/drawing.h"
@@ -86,6 +87,16 @@ int main(int argc, char** argv) {
     }
   }
   if (!text || !out) return Fail("TEXT and OUT.png are required");
+
+  // Without a face the picture would lack its characters: no picture at all then.
+  const std::string family = bq::TFont().Name;
+  if (bq::canvas::GlyphCache::Shared().FacePath(family, 0).empty()) {
+    std::fprintf(stderr,
+                 "brimquell-render: no usable font: fontconfig finds no face for \"%s\" "
+                 "(see FONTCONFIG_FILE and the installed fonts)\n",
+                 family.c_str());
+    return 1;
+  }
 
   g_clock = static_cast<std::uint32_t>(seed);
   bq::rng::SetClock(SimulatedClock);

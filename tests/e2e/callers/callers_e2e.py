@@ -125,7 +125,7 @@ class ProgramInfo(Scratch):
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE ANSWER FILE",
                         "CALLER PROTOCOL", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"):
             self.assertRegex(text, rf"(?m)^{heading}$")
-        for word in ("RESULT.txt", "DISPLAY", "XDG_RUNTIME_DIR", "Brimquell-:N.lock", "--version"):
+        for word in ("RESULT.txt", "DISPLAY", "FONTCONFIG_FILE", "SIGTERM", "--version"):
             self.assertIn(word, text)
         self.assertRegex(text.splitlines()[-1], rf"^Brimquell {re.escape(version)} ")
 

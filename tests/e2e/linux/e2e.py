@@ -12,7 +12,6 @@ import contextlib
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -48,12 +47,12 @@ class Launch(launch.ProgramCopy):
 
     def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
                  vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True,
-                 timeout=5.0):
+                 timeout=5.0, frame_extents=None):
         super().__init__(PROGRAM, folder=folder)
         self.command = list(wrapper) + [str(self.exe)] + list(args)
         self.options = dict(caller=caller, geometry_spec=geometry_spec, watch=watch,
                             vanish=vanish, cwd=cwd or self.dir, env=env, focus=focus,
-                            timeout=timeout)
+                            timeout=timeout, frame_extents=frame_extents)
         self.lines = []
         self.proc = self.pid = self.caller = self.window = None
 
@@ -65,6 +64,8 @@ class Launch(launch.ProgramCopy):
                 fixture.append("--watch")
             if o["vanish"]:
                 fixture.append("--vanish-on-usr1")
+            if o["frame_extents"]:
+                fixture += ["--frame-extents", ",".join(str(v) for v in o["frame_extents"])]
             self.proc = subprocess.Popen(fixture + ["--"] + self.command, stdout=subprocess.PIPE,
                                          cwd=o["cwd"], env=o["env"])
             parts = self.read_line("caller ").split()
@@ -168,6 +169,30 @@ def on_the_clipboard(data):
         clip.kill()
         clip.wait()
         os.unlink(f.name)
+
+
+def files_under(*folders):
+    """Every path under the folders, for telling that nothing was touched."""
+    found = set()
+    for folder in folders:
+        for here, dirs, files in os.walk(folder):
+            found.update(os.path.join(here, n) for n in dirs + files)
+    return found
+
+
+def fontconfig_listing(folder, font_dir):
+    """A fontconfig configuration in `folder` that lists only `font_dir` (no
+    font at all when None); its path."""
+    path = Path(folder) / ("fonts-%s.conf" % ("none" if font_dir is None else "one"))
+    path.write_text('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    "<fontconfig>%s<cachedir>%s/cache</cachedir></fontconfig>\n"
+                    % ("<dir>%s</dir>" % font_dir if font_dir else "", folder))
+    return path
+
+
+# A private mount namespace in which /proc is an empty file system.
+HIDE_PROC = ["unshare", "-m", "--propagation", "private", "--",
+             "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh"]
 
 
 def gone(pid):
@@ -635,21 +660,47 @@ class WindowManagerCases(LinuxCase):
             time.sleep(0.5)
             self.confirm_and_check(run, body.encode() + b"\r\n")
 
-    def test_without_xdg_runtime_dir_the_lock_is_in_a_private_temp_folder(self):
-        tmp = self.scratch_folder("bq-e2e-tmp-")
-        env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
-        env["TMPDIR"] = str(tmp)
-        with Launch(env=env) as run:
-            lock_dir = tmp / ("Brimquell-%d" % os.geteuid())
-            st = os.lstat(lock_dir)
-            self.assertTrue(stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700,
-                            "lock folder mode")
-            self.assertTrue(any(n.endswith(".lock") for n in os.listdir(lock_dir)), "no lock file")
-            out = subprocess.run([run.exe], env=env, timeout=5)
-            self.assertTrue(out.returncode == 0 and len(windows_named("Nolt")) == 1,
-                            "a second copy started")
-            run.type("6")
-            self.confirm_and_check(run, b"6\r\n")
+    def test_one_copy_per_display_however_it_is_named_and_whatever_the_environment(self):
+        # The display under another name, the runtime folder there or not, and a
+        # temporary folder where another user planted what a lock would need.
+        number = os.environ["DISPLAY"].split(":")[1].split(".")[0]
+        scratch = self.scratch_folder("bq-e2e-env-")
+        runtime, planted = scratch / "runtime", scratch / "tmp"
+        runtime.mkdir(mode=0o700)
+        lock_folder = planted / ("Brimquell-%d" % os.geteuid())
+        lock_folder.mkdir(parents=True)
+        os.chmod(lock_folder, 0o777)
+        if os.geteuid() == 0:
+            os.chown(lock_folder, 65534, 65534)
+        bare = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+        table = [
+            # (the first copy's environment, the second's)
+            (dict(bare, TMPDIR=str(planted)), dict(bare, TMPDIR=str(planted))),
+            (dict(os.environ), dict(os.environ, DISPLAY="unix:" + number)),
+            (dict(os.environ, DISPLAY=":%s.0" % number), dict(bare, DISPLAY=":" + number)),
+            (dict(bare), dict(os.environ, XDG_RUNTIME_DIR=str(runtime))),
+        ]
+        for first_env, second_env in table:
+            what = "%s then %s" % (first_env["DISPLAY"], second_env["DISPLAY"])
+            with self.subTest(what), Launch(env=first_env) as run:
+                second = self.scratch_folder()
+                exe = second / "Brimquell"
+                shutil.copy2(PROGRAM, exe)
+                before = files_under(second, scratch)
+                started = time.monotonic()
+                try:
+                    out = subprocess.run([exe, "second"], env=second_env, cwd=second, timeout=5,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                except subprocess.TimeoutExpired:
+                    self.fail("the second copy did not end (windows: %r)" % windows_named("Nolt"))
+                took = (time.monotonic() - started) * 1000
+                self.assertEqual((out.returncode, out.stdout, out.stderr), (0, b"", b""),
+                                 "the second copy's exit code and output")
+                self.assertEqual(windows_named("Nolt"), [run.window], "windows")
+                self.assertEqual(files_under(second, scratch), before, "the second copy left files")
+                print("    %s: the second copy ended in %.1f ms" % (what, took))
+                run.type("6")
+                self.confirm_and_check(run, b"6\r\n")
 
     def test_without_a_display_one_line_and_exit_code_0(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -658,6 +709,165 @@ class WindowManagerCases(LinuxCase):
         self.assertEqual(out.returncode, 0, "exit code")
         lines = out.stderr.decode().splitlines()
         self.assertTrue(len(lines) == 1 and "display" in lines[0].lower(), "stderr: %r" % lines)
+
+    def test_a_window_destroyed_from_outside_is_a_close(self):
+        # The challenge window: the program ends with 0, writes nothing and hands back.
+        with Launch() as run:
+            run.leave_answer(b"earlier\r\n")
+            run.type("5")
+            sh("xdotool", "windowclose", run.window)
+            code, active = run.wait_exit(timeout=5)
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(run.answer_bytes(), b"earlier\r\n", "the answer file")
+            self.assertTrue(active, "the caller is not active again")
+            self.assertEqual(run.listing(), ["Brimquell", "RESULT.txt"], "left behind")
+        # The error box alone: gone, the challenge stays and a later confirm works.
+        with Launch() as run:
+            path = run.leave_answer(b"old\r\n", read_only=True)
+            run.type("19")
+            run.click(CONFIRM)
+            box = wait_for("the error dialog",
+                           lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+            sh("xdotool", "windowclose", box)
+            wait_for("the dialog to go", lambda: not windows_named("Brimquell", run.pid))
+            time.sleep(0.2)
+            self.assertTrue(not gone(run.pid) and windows_named("Nolt", run.pid),
+                            "the challenge went with the box")
+            os.chmod(path, 0o644)
+            self.confirm_and_check(run, b"19\r\n")
+
+    def test_sigterm_sigint_and_sighup_are_a_close(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name), Launch() as run:
+                run.leave_answer(b"earlier\r\n")
+                run.wait_challenge()
+                run.type("5")
+                os.kill(run.pid, sig)
+                code, active = run.wait_exit(timeout=5)
+                self.assertEqual(code, 0, "exit code")
+                self.assertEqual(run.answer_bytes(), b"earlier\r\n", "the answer file")
+                self.assertTrue(active, "the caller is not active again")
+        with self.subTest("with the error box up"), Launch() as run:
+            run.leave_answer(b"old\r\n", read_only=True)
+            run.click(CONFIRM)
+            wait_for("the error dialog", lambda: windows_named("Brimquell", run.pid))
+            os.kill(run.pid, signal.SIGTERM)
+            self.assertEqual(run.wait_exit(timeout=5), (0, True), "exit code, caller active")
+
+    def test_a_signal_during_the_write_waits_until_the_answer_is_in_place(self):
+        # strace holds every fsync for half a second: the signal comes while the
+        # answer is on its way to the disk, and must neither cut it nor lose it.
+        delay = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                 "-e", "inject=fsync:delay_enter=500000"]
+        with Launch(wrapper=delay, timeout=10) as run:
+            run.type("23")
+            run.click(CONFIRM)
+            time.sleep(0.25)
+            os.kill(run.pid, signal.SIGTERM)
+            code, _ = run.wait_exit(timeout=10)
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(run.answer_bytes(), b"23\r\n", "the answer")
+            self.assertEqual(run.listing(), ["Brimquell", "RESULT.txt"], "left behind")
+
+    def test_without_proc_the_answer_still_lands_beside_the_program(self):
+        if subprocess.run(["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no mount namespace here")
+        elsewhere = self.scratch_folder("bq-e2e-cwd-")
+        with Launch(cwd=elsewhere, wrapper=HIDE_PROC) as run:
+            run.type("24")
+            self.confirm_and_check(run, b"24\r\n")
+            self.assertEqual(os.listdir(elsewhere), [], "written to the current directory")
+
+    def test_started_from_a_descriptor_without_proc_confirm_fails_visibly_and_writes_nothing(self):
+        # fexecve leaves no name of the program to find its folder by: the answer
+        # has nowhere reliable to go, so it goes nowhere, and says so.
+        if subprocess.run(["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no mount namespace here")
+        fexec = ("import os, sys\n"
+                 "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                 "os.execve(fd, sys.argv[1:], os.environ)")
+        elsewhere = self.scratch_folder("bq-e2e-cwd-")
+        with Launch(cwd=elsewhere, wrapper=HIDE_PROC + [sys.executable, "-c", fexec]) as run:
+            run.type("25")
+            run.click(CONFIRM)
+            box = wait_for("the error dialog",
+                           lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+            time.sleep(0.2)
+            self.check_error_text(box, "Path not found.")
+            xdotool("key", "Return")
+            wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+            self.assertEqual((os.listdir(elsewhere), run.listing()), ([], ["Brimquell"]),
+                             "what was written")
+            sh("wmctrl", "-c", "Nolt")
+            code, _ = run.wait_exit()
+            self.assertEqual(code, 0, "exit code")
+
+    def test_a_folder_swapped_for_a_link_after_the_start_still_gets_the_answer(self):
+        top = self.scratch_folder("bq-e2e-swap-")
+        folder, moved, target = top / "program", top / "program-moved", top / "where-they-want-it"
+        folder.mkdir()
+        target.mkdir()
+        with Launch(folder=folder) as run:
+            run.type("26")
+            os.rename(folder, moved)
+            os.symlink(target, folder)
+            run.click(CONFIRM)
+            code, _ = run.wait_exit()
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(os.listdir(target), [], "the answer followed the link")
+            self.assertEqual((moved / "RESULT.txt").read_bytes(), b"26\r\n",
+                             "the answer in the program's own folder")
+
+    def test_a_bind_mounted_answer_file_says_it_is_busy(self):
+        if subprocess.run(["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no mount namespace here")
+        source = self.scratch_folder("bq-e2e-src-") / "mounted"
+        source.write_bytes(b"mounted\r\n")
+        folder = Path(tempfile.mkdtemp(prefix="bq-e2e-busy-"))
+        answer = folder / "RESULT.txt"
+        answer.write_bytes(b"old\r\n")
+        script = 'mount --bind "$1" "$2" && exec "$3"'
+        with Launch(folder=folder, wrapper=["unshare", "-m", "--propagation", "private", "--",
+                                            "sh", "-c", script, "sh", source, answer]) as run:
+            run.type("27")
+
+            def unmount():
+                self.assertEqual(source.read_bytes(), b"mounted\r\n", "the mounted file")
+                sh("nsenter", "-t", run.pid, "-m", "umount", answer)
+            self.error_dialog_then_retry(run, b"27\r\n", unmount, text="File busy.")
+
+    def test_with_no_font_at_all_one_line_and_exit_code_0_and_any_one_face_still_works(self):
+        tmp = self.scratch_folder("bq-e2e-fonts-")
+        env = dict(os.environ, FONTCONFIG_FILE=str(fontconfig_listing(tmp, None)))
+        out = subprocess.run([PROGRAM], env=env, timeout=5, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        lines = out.stderr.decode().splitlines()
+        self.assertEqual(out.returncode, 0, "exit code; stderr %r" % lines)
+        self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
+        self.assertFalse(windows_named("Nolt"), "a window")
+        # One face, and not the one the program asks for.
+        faces = tmp / "faces"
+        faces.mkdir()
+        shutil.copy2("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", faces)
+        env = dict(os.environ, FONTCONFIG_FILE=str(fontconfig_listing(tmp, faces)))
+        with Launch(env=env) as run:
+            self.assertGreater(run.ink_right_edge(run.wait_challenge()), 30, "no characters drawn")
+            run.type("28")
+            self.confirm_and_check(run, b"28\r\n")
+
+    def test_a_caption_of_twenty_thousand_characters_and_more_shows_the_part_that_fits(self):
+        # X coordinates are 16-bit: drawn whole, such a caption left the header blank.
+        for caption in ("W" * 20000, "Ж" * 60000):
+            with self.subTest(len(caption)), Launch(args=["1", caption]) as run:
+                run.wait_challenge()
+                s = run.shot("long-caption.png" if caption[0] == "W" else None)
+                inked = [x for x in range(WIDTH) for y in range(25) if s.at(x, y) != PANEL_RGB]
+                self.assertTrue(inked, "the header is blank")
+                # Wider than the panel: ink from one edge to the other.
+                self.assertTrue(min(inked) < 10 and max(inked) > WIDTH - 10,
+                                "ink only from %d to %d" % (min(inked), max(inked)))
+                run.type("29")
+                self.confirm_and_check(run, b"29\r\n")
 
     def test_one_scripted_run_under_valgrind_memcheck_loses_nothing_and_makes_no_error(self):
         # The slowest case by far: one run only. Any memcheck error or definitely
@@ -773,6 +983,15 @@ class NoWindowManagerCases(LinuxCase):
             wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"14\r\n")
+
+    def test_no_wm_hostile_frame_extents_on_the_caller_count_as_none(self):
+        # Without a manager the caller's frame is whatever it writes itself.
+        for extents in ([-2147483648] * 4, [2147483647, 0, 0, 0], [0, 0, 5000, 0]):
+            with self.subTest(extents=extents), Launch(frame_extents=extents) as run:
+                x, y, _, _ = geometry(run.window)
+                self.assertEqual((x, y), (run.caller_rect[0] + 80, run.caller_rect[1] + 150),
+                                 "where the window is")
+                self.confirm_and_check(run, b"\r\n")
 
     def test_on_a_plain_xvfb_without_xft_dpi_the_window_has_its_designed_size(self):
         # Xvfb says 100 dpi from its screen's millimetres, and no desktop set

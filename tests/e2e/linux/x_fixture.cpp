@@ -1,6 +1,9 @@
 // bq-x-fixture: the X side of the Linux end-to-end tests, in plain Xlib.
-//   caller [--geometry WxH+X+Y] [--watch] [--vanish-on-usr1] -- PROGRAM [ARG ...]
-//       maps a window, waits until it is the active one, launches PROGRAM with
+//   caller [--geometry WxH+X+Y] [--watch] [--vanish-on-usr1] [--frame-extents L,R,T,B]
+//          -- PROGRAM [ARG ...]
+//       maps a window, waits until it is the active one (with --frame-extents
+//       it then writes those numbers, any 32-bit values, into its own
+//       _NET_FRAME_EXTENTS, as a hostile client could), launches PROGRAM with
 //       exactly these arguments, waits for it and reports, one line each:
 //       "caller 0xID X Y W H" (its outer rectangle), "spawned PID",
 //       with --watch "paint-ms N" and "image-states S1,S2,...", maybe "vanished",
@@ -217,6 +220,7 @@ void OnUsr1(int) { g_vanish = 1; }
 int Caller(int argc, char** argv) {
   Rect g{200, 150, 400, 300};
   bool watch = false, vanish = false;
+  const char* extents = nullptr;
   int i = 0;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
@@ -226,6 +230,8 @@ int Caller(int argc, char** argv) {
       watch = true;
     } else if (a == "--vanish-on-usr1") {
       vanish = true;
+    } else if (a == "--frame-extents" && i + 1 < argc) {
+      extents = argv[++i];
     } else if (a == "--") {
       ++i;
       break;
@@ -238,6 +244,16 @@ int Caller(int argc, char** argv) {
 
   Window w = MakeActiveWindow(g, "bq-caller");
   const Rect outer = OuterRect(w);
+  if (extents) {
+    long values[4] = {};
+    if (std::sscanf(extents, "%ld,%ld,%ld,%ld", &values[0], &values[1], &values[2], &values[3]) !=
+        4) {
+      Die("--frame-extents takes L,R,T,B");
+    }
+    XChangeProperty(dpy, w, AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), 4);
+    XSync(dpy, False);
+  }
   char line[128];
   std::snprintf(line, sizeof line, "caller 0x%lx %d %d %d %d", w, outer.x, outer.y, outer.w,
                 outer.h);

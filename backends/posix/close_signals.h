@@ -1,0 +1,15 @@
+// SIGTERM, SIGINT and SIGHUP as a request to close the window, not a kill:
+// the handler only writes a byte to a pipe that the message loop watches, so
+// the close runs there like any other, and a signal that comes while the
+// answer is being written waits until the file is in place.
+#pragma once
+
+namespace bq::posix {
+
+// Installs the handlers (once); the descriptor to watch for reading, or -1
+// when the pipe could not be made (the signals then keep their default).
+int InstallCloseSignals();
+// Empties the pipe; true when a close was asked for since the last call.
+bool TakeCloseRequest();
+
+}  // namespace bq::posix

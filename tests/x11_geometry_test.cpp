@@ -1,0 +1,96 @@
+// The Linux program's arithmetic on what other X clients write (frame
+// extents, work areas) and the cut of a caption too wide for 16-bit X
+// coordinates. Run under UBSan too, where an overflow is a failure.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "backends/fltk/caption_fit.h"
+#include "backends/fltk/x11_geometry.h"
+
+namespace bq::fltk {
+namespace {
+
+TEST(OuterRect, SaneExtentsWidenTheRectAndAbsurdOnesCountAsNone) {
+  const TRect client{100, 200, 100 + 400 + 2, 200 + 300 + 2};  // border 1 on each side
+  struct Case {
+    long extents[4];
+    TRect outer;
+  } cases[] = {
+      {{4, 4, 22, 4}, {96, 178, 506, 506}},
+      {{0, 0, 0, 0}, client},
+      {{LONG_MIN, 0, 0, 0}, client},
+      {{-2147483648L, -2147483648L, -2147483648L, -2147483648L}, client},
+      {{2147483647L, 0, 0, 0}, client},
+      {{4294967295L, 0, 0, 0}, client},  // the same bits, read unsigned
+      {{-1, 4, 22, 4}, client},
+      {{0, 0, 1025, 0}, client},  // taller than the screen
+      {{1280, 1280, 1024, 1024}, {-1180, -824, 1782, 1526}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::OuterRectFrom(101, 201, 400, 300, 1, c.extents, 1280, 1024), c.outer)
+        << c.extents[0] << " " << c.extents[1] << " " << c.extents[2] << " " << c.extents[3];
+  }
+  EXPECT_EQ(x11::OuterRectFrom(101, 201, 400, 300, 1, nullptr, 1280, 1024), client);
+}
+
+TEST(OuterRect, ExtremeCoordinatesStayFarFromOverflow) {
+  const long none[4] = {0, 0, 0, 0};
+  const TRect r =
+      x11::OuterRectFrom(LLONG_MAX / 4, LLONG_MIN / 4, INT_MAX, INT_MAX, INT_MAX, none, 1280, 1024);
+  EXPECT_EQ(r.Left, x11::kCoordinateLimit);
+  EXPECT_EQ(r.Top, -x11::kCoordinateLimit);
+  // What the placement then adds cannot overflow.
+  EXPECT_LT(r.Left + 80, INT_MAX);
+}
+
+TEST(WorkArea, IsThePartOfTheScreenInsideItOrTheScreen) {
+  const TRect screen{0, 0, 1280, 1024};
+  EXPECT_EQ(x11::WorkAreaWithin(screen, 0, 30, 1280, 994), (TRect{0, 30, 1280, 1024}));
+  EXPECT_EQ(x11::WorkAreaWithin(screen, -100, -100, 5000, 5000), screen);
+  EXPECT_EQ(x11::WorkAreaWithin(screen, 2000, 0, 800, 600), screen);  // another monitor
+  EXPECT_EQ(x11::WorkAreaWithin(screen, LONG_MAX, LONG_MAX, LONG_MAX, LONG_MAX), screen);
+  EXPECT_EQ(x11::WorkAreaWithin(screen, 10, 10, -2147483648L, 100), screen);
+  EXPECT_EQ(x11::WorkAreaWithin(screen, -2147483648L, 0, 2147483647L, 1024), screen);
+}
+
+// Every character 7 pixels wide, two-byte ones (Cyrillic) 9.
+double FixedWidth(std::string_view c) { return c.size() == 1 ? 7 : 9; }
+
+TEST(CaptionFit, AShortCaptionIsCentredWhole) {
+  const CaptionCut cut = FitCentred("abc", 280, FixedWidth);
+  EXPECT_EQ(cut.begin, 0u);
+  EXPECT_EQ(cut.end, 3u);
+  EXPECT_EQ(cut.x, (280 - 21) / 2);
+}
+
+TEST(CaptionFit, AVeryLongCaptionShowsItsMiddlePartWhereTheWholeLineWouldHaveIt) {
+  for (std::size_t n : {41u, 42u, 20000u, 65535u, 1000001u}) {
+    const std::string text(n, 'a');
+    const CaptionCut cut = FitCentred(text, 280, FixedWidth);
+    const long long whole_left = static_cast<long long>((280 - 7.0 * n) / 2);
+    // The cut's first character is at its place in the whole line...
+    EXPECT_EQ(cut.x, whole_left + 7 * static_cast<long long>(cut.begin)) << n;
+    // ...reaches into the box, and the one before it would not have.
+    EXPECT_GT(cut.x + 7, 0) << n;
+    EXPECT_LE(cut.x, 0) << n;
+    // Enough characters to cover the box and no more than one beyond.
+    const long long right = cut.x + 7 * static_cast<long long>(cut.end - cut.begin);
+    EXPECT_GE(right, 280) << n;
+    EXPECT_LT(right - 7, 280) << n;
+    EXPECT_LE(cut.end, n);
+  }
+}
+
+TEST(CaptionFit, ACutNeverSplitsAMultiByteCharacter) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Ж";
+  const CaptionCut cut = FitCentred(text, 280, FixedWidth);
+  EXPECT_EQ(cut.begin % 2, 0u);
+  EXPECT_EQ(cut.end % 2, 0u);
+  EXPECT_GE((cut.end - cut.begin) / 2, 280u / 9);
+}
+
+}  // namespace
+}  // namespace bq::fltk
