@@ -65,6 +65,9 @@ void OnWindowDestroyed(Fl_Window& window) {
 FltkPlatform::FltkPlatform() : program_(posix::FindProgram()) {
   files_.AnchorTo(std::string(FolderPart(program_.path, PathSeparators())),
                   std::move(program_.folder));
+  // From the first moment: a signal that comes before the window is up
+  // closes it as soon as the loop runs.
+  close_signals_ = posix::InstallCloseSignals();
 }
 
 FltkPlatform::~FltkPlatform() {
@@ -85,8 +88,7 @@ bool FltkPlatform::Connect(std::string* error) {
   // it takes a core the server would have used) and so put off the timer.
   StartFontconfig();
   x11::WatchForDestroyedWindows(OnWindowDestroyed);
-  const int signals = posix::InstallCloseSignals();
-  if (signals >= 0) Fl::add_fd(signals, FL_READ, OnCloseSignal, this);
+  if (close_signals_ >= 0) Fl::add_fd(close_signals_, FL_READ, OnCloseSignal, this);
   return true;
 }
 

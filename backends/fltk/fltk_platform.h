@@ -52,6 +52,7 @@ class FltkPlatform : public Platform {
   posix::ProgramLocation program_;  // found and its folder opened once, at start-up
   posix::PosixFileOps files_;       // only ever inside that folder
   void* connection_ = nullptr;      // the guard's Display*, handed to FLTK by Connect
+  int close_signals_ = -1;          // the pipe SIGTERM, SIGINT and SIGHUP write to
 };
 
 }  // namespace bq::fltk
