@@ -527,11 +527,12 @@ class WindowManagerCases(LinuxCase):
         if subprocess.run(["unshare", "-m", "true"], stderr=subprocess.DEVNULL).returncode != 0:
             self.skipTest("no mount namespace here")
         folder = tempfile.mkdtemp(prefix="bq-e2e-full-")
-        # The program's folder is a private 1 MB file system, filled up by a filler
+        # The program's folder is a private 4 MB file system (the program, with
+        # FLTK and the C++ runtime linked in, is past 1 MB), filled up by a filler
         # file; the shell that mounted it copies the answer out once the program ends.
         # (No earlier answer here: deleting it would free the page the new one needs.)
-        script = ('mount -t tmpfs -o size=1m tmpfs "$1" && cp "$2" "$1/Brimquell" && '
-                  '{ head -c 2000000 /dev/zero > "$1/filler" 2>/dev/null; true; } && '
+        script = ('mount -t tmpfs -o size=4m tmpfs "$1" && cp "$2" "$1/Brimquell" && '
+                  '{ head -c 8000000 /dev/zero > "$1/filler" 2>/dev/null; true; } && '
                   '"$1/Brimquell"; rc=$?; cat "$1/RESULT.txt" > "$3"; exit $rc')
         copied = self.scratch_folder("bq-e2e-out-") / "answer-after-exit"
         with Launch(folder=folder, wrapper=["unshare", "-m", "--", "sh", "-c", script, "sh",
