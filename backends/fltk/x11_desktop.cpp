@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_geometry.h"
 
 namespace bq::fltk::x11 {
@@ -256,6 +258,13 @@ void InstallErrorHandlers() {
 }
 
 bool OpenDisplay(void* connection, std::string* error) {
+  // What FLTK's own opening of the display would do first: X's input methods
+  // follow the user's character type, which picks the compose table (a UTF-8
+  // one in a UTF-8 locale) and the encoding the method hands text back in.
+  // Only LC_CTYPE: numbers, messages and the rest stay in the C locale, and
+  // the answer stays UTF-8 (FLTK converts what the method gives). Set here,
+  // before fontconfig's thread begins: no thread may run beside setlocale.
+  std::setlocale(LC_CTYPE, "");
   Display* display = connection ? static_cast<Display*>(connection) : XOpenDisplay(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
@@ -276,6 +285,15 @@ void OpenToolkit() {
   static bool open = false;
   if (open || !g_display) return;
   open = true;
+  // A locale that Xlib has no tables for would leave no input method at all:
+  // the C locale's, with its Latin-1 compose table, is better than none.
+  // Rare, so only then does it wait for fontconfig's thread to be done.
+  if (!XSupportsLocale()) {
+    AwaitFontconfig();
+    std::setlocale(LC_CTYPE, "C");
+  }
+  // XMODIFIERS names the input method server (ibus, fcitx...).
+  XSetLocaleModifiers("");
   fl_open_display(g_display);
 }
 

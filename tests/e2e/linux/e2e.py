@@ -215,7 +215,7 @@ ERROR_TEXT_LOOKS = {}
 def desktop_density(ppi):
     """Xft.dpi in the display's resources while the block runs, as a desktop
     sets it (the suite's Xvfb keeps root properties, being run with -noreset)."""
-    sh("xrdb", "-nocpp", "-load", "-", input=b"Xft.dpi: %d\n" % ppi)
+    sh("xrdb", "-nocpp", "-load", "-", input=b"Xft.dpi: %s\n" % str(ppi).encode())
     try:
         yield
     finally:
@@ -411,14 +411,24 @@ class WindowManagerCases(LinuxCase):
             run.type("7")
             self.confirm_and_check(run, b"427\r\n")
 
-    def test_a_compose_sequence_types_its_character(self):
-        # The input method that FLTK opens with the display makes Multi_key e '
-        # one é: a start-up that skipped it to save its milliseconds would lose
-        # every compose key.
-        with Launch() as run:
-            xdotool("key", "--delay", "30", "Multi_key", "e", "apostrophe")
-            run.type("1")
-            self.confirm_and_check(run, "é1".encode() + b"\r\n")
+    def test_a_compose_sequence_types_the_character_of_the_users_locale(self):
+        # The input method composes by the table of the user's locale: in the
+        # C locale the Latin-1 one (é), in a UTF-8 locale the UTF-8 one, which
+        # also has the arrow and the euro sign that Latin-1 lacks. The answer
+        # is UTF-8 whatever the locale. A start-up that skipped the input
+        # method to save its milliseconds would lose every compose key; one
+        # that left the C locale in place would lose the arrow.
+        cases = [("C", ["e", "apostrophe"], "é"),
+                 ("C.UTF-8", ["e", "apostrophe"], "é"),
+                 ("C.UTF-8", ["minus", "greater"], "→"),
+                 ("ru_RU.UTF-8", ["equal", "e"], "€")]
+        for locale, keys, composed in cases:
+            with self.subTest(locale=locale, keys=keys):
+                env = dict(os.environ, LC_ALL=locale)
+                with Launch(env=env) as run:
+                    xdotool("key", "--delay", "30", "Multi_key", *keys)
+                    run.type("1")
+                    self.confirm_and_check(run, composed.encode() + b"1\r\n")
 
     def test_enter_and_escape_do_nothing_and_a_close_writes_nothing(self):
         with Launch() as run:
@@ -933,6 +943,13 @@ class WindowManagerCases(LinuxCase):
             # The window manager is offered the icon in every size up to 64 px.
             for size in (16, 20, 24, 32, 40, 48, 64):
                 self.assertIn("Icon (%d x %d)" % (size, size), at["icons"], ppi)
+
+    def test_in_a_locale_with_a_decimal_comma_xft_dpi_keeps_its_point(self):
+        # The input method needs the user's character type (LC_CTYPE) and
+        # nothing more: numbers are still read the C way, so 143.6 is 144 ppi
+        # in Russian too, not 143 as a comma locale's numbers would make it.
+        with desktop_density(143.6), Launch(env=dict(os.environ, LC_ALL="ru_RU.UTF-8")) as run:
+            self.assertEqual(geometry(run.window)[2:], (429, 254))
 
 
 class NoWindowManagerCases(LinuxCase):
