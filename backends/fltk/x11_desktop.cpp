@@ -10,9 +10,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -252,6 +254,33 @@ constexpr long kMoveResizeMove = 8;
 
 }  // namespace
 
+namespace {
+
+// Xlib reads the compose table of the user's locale each time an input method
+// opens: a UTF-8 locale's has 5,700 lines, 10 ms and more at every start. It
+// keeps the parsed table in a cache only in a folder the user has made
+// (~/.compose-cache) or one XCOMPOSECACHE names, and never for root (then
+// it looks in a system folder alone). Without either, the program offers
+// a folder of its own in the user's cache, made private as Xlib wants it;
+// Xlib checks each cached table against its file and reads it again when
+// the file has changed.
+void OfferComposeCache() {
+  if (::geteuid() == 0) return;
+  if (const char* set = std::getenv("XCOMPOSECACHE"); set && *set) return;
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') return;
+  struct stat info {};
+  if (::stat((std::string(home) + "/.compose-cache").c_str(), &info) == 0) return;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home) + "/.cache";
+  ::mkdir(base.c_str(), 0700);  // usually there already
+  const std::string folder = base + "/brimquell-compose";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+}
+
+}  // namespace
+
 void InstallErrorHandlers() {
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIoError);
@@ -265,6 +294,7 @@ bool OpenDisplay(void* connection, std::string* error) {
   // the answer stays UTF-8 (FLTK converts what the method gives). Set here,
   // before fontconfig's thread begins: no thread may run beside setlocale.
   std::setlocale(LC_CTYPE, "");
+  OfferComposeCache();
   Display* display = connection ? static_cast<Display*>(connection) : XOpenDisplay(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");

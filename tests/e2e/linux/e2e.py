@@ -430,6 +430,28 @@ class WindowManagerCases(LinuxCase):
                     run.type("1")
                     self.confirm_and_check(run, composed.encode() + b"1\r\n")
 
+    def test_a_user_without_a_compose_cache_gets_one_and_composes_from_it(self):
+        # Xlib keeps no compose cache for root, so this runs as nobody. The
+        # first start leaves the parsed UTF-8 table in the program's folder
+        # of the user's cache; the second composes from that cache.
+        home = Path(tempfile.mkdtemp(prefix="bq-e2e-home-"))
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chown(home, 65534, 65534)
+        env = dict(os.environ, LC_ALL="C.UTF-8", HOME=str(home),
+                   XDG_CACHE_HOME=str(home / "cache"))
+        env.pop("XCOMPOSECACHE", None)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        cache = home / "cache" / "brimquell-compose"
+        for attempt in ("first", "second"):
+            folder = Path(tempfile.mkdtemp(prefix="bq-e2e-"))
+            os.chown(folder, 65534, 65534)  # the answer is written beside the program
+            with Launch(env=env, wrapper=nobody, folder=folder) as run:
+                xdotool("key", "--delay", "30", "Multi_key", "minus", "greater")
+                run.type("1")
+                self.confirm_and_check(run, "→1".encode() + b"\r\n")
+            self.assertTrue(cache.is_dir() and os.listdir(cache), "%s start: no cache" % attempt)
+            self.assertEqual(cache.stat().st_mode & 0o777, 0o700, "the cache folder is private")
+
     def test_enter_and_escape_do_nothing_and_a_close_writes_nothing(self):
         with Launch() as run:
             earlier = b"earlier\r\n"
