@@ -90,7 +90,7 @@ class ProgramInfo(Scratch):
     def test_help_and_version_answer_without_display_or_lock(self):
         real, link = self.copy_of_linux_program()
         version = project_version()
-        self.running_copy(real)  # holds the lock for this display
+        self.running_copy(real)  # owns the one-copy guard of this display
         for env in (None, without("DISPLAY")):
             out = run([link, "--version"], env=env)
             self.assertEqual((out.returncode, out.stdout, out.stderr),
