@@ -168,6 +168,17 @@ void TForm::ScaleForPixelsPerInch(int ppi) {
 
 void TForm::Show() {
   if (!peer_) peer_ = CurrentPlatform()->CreateFormPeer(*this);
+  // Chosen before the window appears, so that its first keys already go to
+  // the control (controls come in creation order, which is the tab order).
+  if (!active_) {
+    for (TControl* control : Controls()) {
+      auto* win = dynamic_cast<TWinControl*>(control);
+      if (win && win->TabStop) {
+        active_ = win;
+        break;
+      }
+    }
+  }
   visible_ = true;
   peer_->Show();
   if (active_) peer_->SetFocus(*active_);

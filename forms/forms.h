@@ -101,6 +101,9 @@ class TWinControl : public TControl {
   void SetFocus();
   TColor Color = clBtnFace;
   TFont Font;
+  // Takes the focus from the keyboard's tab order; a form being shown gives
+  // the focus to the first such control unless another was chosen.
+  bool TabStop = false;
 };
 
 // Flat: a coloured area with no bevel, and an optional caption centred in one line.
@@ -129,7 +132,9 @@ class TImage : public TControl {
 
 class TEdit : public TWinControl {
  public:
-  using TWinControl::TWinControl;
+  TEdit(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
+    TabStop = true;
+  }
   std::string Text() const;  // UTF-8
   void SetText(std::string text);
   bool Flat = true;   // a thin flat border; false: the sunken 3-D one

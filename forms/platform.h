@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/canvas.h"
 #include "forms/types.h"
@@ -70,8 +71,9 @@ class Platform {
   // The outer rectangle of `window` in screen pixels; nullopt when there is no
   // usable window (none, the desktop itself, gone, unreadable).
   virtual std::optional<TRect> GetWindowRect(WindowHandle window) = 0;
-  // The primary monitor's work area, in screen pixels.
-  virtual TRect PrimaryWorkArea() = 0;
+  // The monitors a window of ours can be shown on, the primary one among them
+  // (on X: those of the screen the program is on). Never empty.
+  virtual std::vector<TMonitor> Monitors() = 0;
   // Hands the foreground to `window`; does nothing when it is 0 or gone.
   virtual void SetForegroundWindow(WindowHandle window) = 0;
 

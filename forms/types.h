@@ -75,6 +75,23 @@ struct TRect {
   }
 };
 
+// The pixels two rectangles share (0 when they do not meet), in 64 bits: a
+// rectangle may be as large as the whole coordinate range.
+inline long long OverlapArea(const TRect& a, const TRect& b) {
+  const long long w = static_cast<long long>(a.Right < b.Right ? a.Right : b.Right) -
+                      (a.Left > b.Left ? a.Left : b.Left);
+  const long long h = static_cast<long long>(a.Bottom < b.Bottom ? a.Bottom : b.Bottom) -
+                      (a.Top > b.Top ? a.Top : b.Top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// One monitor of the desktop the program runs on, in screen pixels.
+struct TMonitor {
+  TRect Bounds;
+  TRect WorkArea;  // less what task bars and panels reserve
+  bool Primary = false;
+};
+
 enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1 };
 using TFontStyles = unsigned;
 

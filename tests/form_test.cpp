@@ -74,13 +74,74 @@ TEST_F(Form, OpensBesideTheCallerWindow) {
 }
 
 TEST_F(Form, WithoutAUsableCallerOpensInTheMiddleOfTheWorkArea) {
-  platform.work_area = {0, 30, 1280, 1024};
+  platform.monitors = {{{0, 0, 1280, 1024}, {0, 30, 1280, 1024}, true}};
   for (WindowHandle caller : {WindowHandle(0), WindowHandle(0x999)}) {  // none; gone
     platform.foreground = caller;
     TNolt* f = app.CreateForm<TNolt>();
     EXPECT_EQ(f->Left(), (1280 - 286) / 2);
     EXPECT_EQ(f->Top(), 30 + (994 - 169) / 2);
   }
+}
+
+// Beside the caller even partly off the screen; only where no monitor would
+// show any of the window, in the middle of the monitor that shows most of the
+// caller, or of the primary one.
+TEST_F(Form, ThePlaceBesideTheCallerIsKeptUnlessNoMonitorShowsIt) {
+  const TMonitor left{{0, 0, 1024, 768}, {0, 0, 1024, 740}, true};
+  const TMonitor right{{1024, 0, 2944, 1080}, {1024, 0, 2944, 1040}, false};
+  const TMonitor shorter{{1024, 0, 2944, 800}, {1024, 0, 2944, 780}, false};
+  const struct {
+    const char* what;
+    std::vector<TMonitor> monitors;
+    TRect caller;
+    int left, top;
+  } cases[] = {
+      {"partly off the screen: not clamped", {left}, {900, 600, 1000, 700}, 980, 750},
+      {"the bottom-right corner",
+       {left},
+       {1000, 700, 1024, 768},
+       (1024 - 286) / 2,
+       (740 - 169) / 2},
+      {"off every monitor",
+       {left, right},
+       {5000, 5000, 5400, 5300},
+       (1024 - 286) / 2,
+       (740 - 169) / 2},
+      {"the corner of the second monitor",
+       {left, right},
+       {2900, 1000, 2944, 1080},
+       1024 + (1920 - 286) / 2,
+       (1040 - 169) / 2},
+      {"across both, mostly on the second",
+       {left, shorter},
+       {900, 700, 1200, 800},
+       1024 + (1920 - 286) / 2,
+       (780 - 169) / 2},
+      {"the primary listed last",
+       {right, left},
+       {-900, -700, -100, -100},
+       (1024 - 286) / 2,
+       (740 - 169) / 2},
+      {"beside a caller on the second monitor", {left, right}, {1100, 100, 1500, 400}, 1180, 250},
+  };
+  for (const auto& c : cases) {
+    platform.monitors = c.monitors;
+    platform.windows[kCaller] = c.caller;
+    TNolt* f = app.CreateForm<TNolt>();
+    EXPECT_EQ(f->Left(), c.left) << c.what;
+    EXPECT_EQ(f->Top(), c.top) << c.what;
+  }
+}
+
+// The answer field is first in the tab order: it has the focus from the
+// moment the window appears, so keys typed then are not lost until the tick.
+TEST_F(Form, TheAnswerFieldHasTheFocusAsTheWindowAppears) {
+  app.Params = {"Brimquell"};
+  TNolt* f = app.CreateForm<TNolt>();
+  platform.log.clear();
+  f->Show();
+  EXPECT_EQ(f->ActiveControl(), f->Edit1);
+  EXPECT_EQ(platform.log, (std::vector<std::string>{"show", "focus Edit1"}));
 }
 
 TEST_F(Form, TakesChallengeAndCaptionFromTheArguments) {

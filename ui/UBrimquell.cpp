@@ -1,6 +1,8 @@
 // The challenge window's construction from the design table and its handlers.
 #include "ui/UBrimquell.h"
 
+#include <algorithm>
+
 #include "answer/answer_file.h"
 #include "app/launch_settings.h"
 #include "challenge/drawing.h"
@@ -97,13 +99,34 @@ void TNolt::FormCreate() {
 
 void TNolt::PlaceWindow() {
   Platform& sys = Sys();
-  if (auto caller = sys.GetWindowRect(LaunchSettings.CallerWindow)) {
-    // Not clamped to the screen: the caller chose where its window is.
-    SetBounds(caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY, Width(), Height());
-    return;
+  const std::vector<TMonitor> monitors = sys.Monitors();
+  const auto caller = sys.GetWindowRect(LaunchSettings.CallerWindow);
+  if (caller) {
+    const TRect placed{caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY,
+                       caller->Left + d::kCallerOffsetX + Width(),
+                       caller->Top + d::kCallerOffsetY + Height()};
+    // Not clamped to the screen: the caller chose where its window is. Only a
+    // place that no monitor shows at all is given up.
+    if (std::any_of(monitors.begin(), monitors.end(),
+                    [&](const TMonitor& m) { return OverlapArea(m.Bounds, placed) > 0; })) {
+      SetBounds(placed.Left, placed.Top, Width(), Height());
+      return;
+    }
   }
-  // No usable caller window: the middle of the primary monitor's work area.
-  const TRect area = sys.PrimaryWorkArea();
+  // The middle of the work area of the monitor that shows most of the caller,
+  // else of the primary one.
+  const TMonitor* home = nullptr;
+  long long most = 0;
+  for (const TMonitor& m : monitors) {
+    const long long shown = caller ? OverlapArea(m.Bounds, *caller) : 0;
+    if (shown > most) most = shown, home = &m;
+  }
+  for (const TMonitor& m : monitors) {
+    if (!home && m.Primary) home = &m;
+  }
+  if (!home && !monitors.empty()) home = &monitors.front();
+  if (!home) return;  // nowhere to show anything: the designed place stays
+  const TRect& area = home->WorkArea;
   SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
             Width(), Height());
 }

@@ -57,10 +57,10 @@ void ShowErrorBox(const std::string& title, const std::string& text, int ppi) {
   const int W = std::max(margin + icon + gap + tw + margin, button_w + 2 * margin);
   const int H = margin + th + gap + button_h + margin;
 
-  int sx = 0, sy = 0, sw = 0, sh = 0;
-  Fl::screen_work_area(sx, sy, sw, sh, 0);
+  // The primary monitor of our own X screen (FLTK's screen 0 may be another one).
+  const TRect area = x11::Monitors().front().WorkArea;
   Fl_Group::current(nullptr);
-  Fl_Window box(sx + (sw - W) / 2, sy + (sh - H) / 2, W, H);
+  Fl_Window box(area.Left + (area.Width() - W) / 2, area.Top + (area.Height() - H) / 2, W, H);
   box.copy_label(title.c_str());
   box.set_modal();
   new ErrorIcon(margin, margin, icon);

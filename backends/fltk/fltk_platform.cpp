@@ -140,12 +140,7 @@ std::optional<TRect> FltkPlatform::GetWindowRect(WindowHandle window) {
   return x11::OuterRect(window);
 }
 
-TRect FltkPlatform::PrimaryWorkArea() {
-  x11::OpenToolkit();
-  int x = 0, y = 0, w = 0, h = 0;
-  Fl::screen_xywh(x, y, w, h, 0);
-  return x11::WorkArea(TRect{x, y, x + w, y + h});
-}
+std::vector<TMonitor> FltkPlatform::Monitors() { return x11::Monitors(); }
 
 void FltkPlatform::SetForegroundWindow(WindowHandle window) {
   x11::Activate(window, Fl::first_window());

@@ -251,6 +251,7 @@ void SendToRoot(Window about, Atom type, long l0, long l1, long l2, long l3, lon
 constexpr long kSourceApplication = 1;
 constexpr long kSourcePager = 2;
 constexpr long kMoveResizeMove = 8;
+constexpr long kMoveResizeCancel = 11;
 
 }  // namespace
 
@@ -392,6 +393,10 @@ WindowHandle ActiveWindow() {
   if (const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW)) {
     return *active > 0 ? static_cast<WindowHandle>(*active) : 0;
   }
+  // A manager that keeps the property has not set it yet (the first window of
+  // a fresh session): nothing is active. The X focus is then on one of the
+  // manager's own windows, which is no caller.
+  if (WmSupports(A(kActiveWindow))) return 0;
   // No manager keeps the property: the active window is the one with the X
   // input focus, or rather the top-level window that holds it.
   Window focus = None;
@@ -422,6 +427,8 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
     // a window after it is destroyed, and X hands its id to the next client
     // that asks, which may be us: an unmapped window there is not the caller.
     if (attr.map_state != IsViewable) return std::nullopt;
+    // Not a client's window but one the manager (or a menu) keeps for itself.
+    if (attr.override_redirect) return std::nullopt;
     if (!XTranslateCoordinates(g_display, window, Root(), 0, 0, &x, &y, &child)) {
       return std::nullopt;
     }
@@ -435,6 +442,9 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
                        DisplayWidth(g_display, g_screen), DisplayHeight(g_display, g_screen));
 }
 
+namespace {
+
+// `screen` less what panels reserve (_NET_WORKAREA of the current desktop).
 TRect WorkArea(const TRect& screen) {
   long desktop = Property32One(Root(), A(kCurrentDesktop), XA_CARDINAL).value_or(0);
   if (desktop < 0 || desktop > 1024) desktop = 0;
@@ -442,6 +452,31 @@ TRect WorkArea(const TRect& screen) {
   if (!area || area->size() < static_cast<std::size_t>(4 * (desktop + 1))) return screen;
   const long* a = area->data() + 4 * desktop;
   return WorkAreaWithin(screen, a[0], a[1], a[2], a[3]);
+}
+
+}  // namespace
+
+std::vector<TMonitor> Monitors() {
+  std::vector<TMonitor> out;
+  OpenToolkit();
+  // FLTK lists Xinerama's monitors when there are several, else every X
+  // screen of the display, each as if at 0,0. A display with several screens
+  // has no Xinerama across them, so there our own screen is the one monitor:
+  // a window can never be shown on another screen than its own.
+  if (ScreenCount(g_display) == 1) {
+    for (int i = 0, n = Fl::screen_count(); i < n; ++i) {
+      int x = 0, y = 0, w = 0, h = 0;
+      Fl::screen_xywh(x, y, w, h, i);
+      const TRect bounds{x, y, x + w, y + h};
+      out.push_back({bounds, WorkArea(bounds), i == 0});
+    }
+  }
+  if (out.empty()) {
+    const TRect bounds{0, 0, DisplayWidth(g_display, g_screen),
+                       DisplayHeight(g_display, g_screen)};
+    out.push_back({bounds, WorkArea(bounds), true});
+  }
+  return out;
 }
 
 void Activate(WindowHandle handle, const Fl_Window* ours) {
@@ -479,6 +514,16 @@ void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button) {
   const Window xid = fl_xid(&window);
   if (!xid) return;
   SendToRoot(xid, A(kMoveResize), x_root, y_root, kMoveResizeMove, button, kSourceApplication);
+  // A press and its release can come together (a quick tap, a tool's click):
+  // by the time the press is handled the button may be up already.
+  Window root = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  const unsigned int held = button >= 1 && button <= 5 ? Button1Mask << (button - 1) : 0;
+  if (XQueryPointer(g_display, Root(), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+      !(mask & held)) {
+    SendToRoot(xid, A(kMoveResize), x_root, y_root, kMoveResizeCancel, button, kSourceApplication);
+  }
   XFlush(g_display);
 }
 

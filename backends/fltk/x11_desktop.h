@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/types.h"
 
@@ -35,14 +36,17 @@ void Sync();
 // Dots per inch the desktop asks for: Xft.dpi, else 96.
 int ScreenPixelsPerInch();
 
-// The root's _NET_ACTIVE_WINDOW (0 when it is None or unreadable); with no
-// manager to keep that property, the top-level window with the input focus.
+// The root's _NET_ACTIVE_WINDOW (0 when it is None or unreadable, or missing
+// while a manager runs: it has not named one yet); with no manager to keep
+// that property, the top-level window with the input focus.
 WindowHandle ActiveWindow();
 // The outer rectangle (frame included) in root pixels; nullopt for 0, the
-// root, a desktop window, a window that is not on screen or is gone.
+// root, a desktop window, a window of the manager's own (override-redirect),
+// one that is not on screen (iconic, unmapped) or is gone.
 std::optional<TRect> OuterRect(WindowHandle window);
-// `screen` less what panels reserve (_NET_WORKAREA of the current desktop).
-TRect WorkArea(const TRect& screen);
+// The monitors of the X screen we are on, each with its work area; the
+// first is the primary one.
+std::vector<TMonitor> Monitors();
 // Hands the keyboard focus and the top of the stack to `window`; does nothing
 // when it is 0 or gone. `ours` is the window asking (may be null).
 void Activate(WindowHandle window, const Fl_Window* ours);
@@ -52,7 +56,10 @@ bool WmCanMove();
 // Gives up the pointer grab that the button press made.
 void UngrabPointer();
 // Hands `window` to the window manager's move, as if its title bar were dragged
-// with `button` from (x_root, y_root).
+// with `button` from (x_root, y_root). A button already let go (a click that
+// did not move) gets the move cancelled at once: the manager would otherwise
+// wait for a release that has been and gone, and keep the window on the
+// pointer until the next click.
 void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button);
 
 // Puts the keyboard focus into `window` unless it already has it: through the

@@ -58,7 +58,8 @@ class NullPlatform : public Platform {
   // --- what a test sets up
   WindowHandle foreground = 0;
   std::map<WindowHandle, TRect> windows;  // the desktop's windows and their rects
-  TRect work_area{0, 0, 1024, 768};
+  // The desktop's monitors; by default one, 1024 x 768, with no panels.
+  std::vector<TMonitor> monitors{{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}};
   int ppi = 96;
   std::string module_path = "/opt/brimquell/Brimquell";
   InstanceGuard guard = InstanceGuard::Acquired;
@@ -90,7 +91,7 @@ class NullPlatform : public Platform {
   int ScreenPixelsPerInch() override { return ppi; }
   WindowHandle GetForegroundWindow() override { return foreground; }
   std::optional<TRect> GetWindowRect(WindowHandle window) override;
-  TRect PrimaryWorkArea() override { return work_area; }
+  std::vector<TMonitor> Monitors() override { return monitors; }
   void SetForegroundWindow(WindowHandle window) override;
   InstanceGuard AcquireSingleInstance(const std::string&) override { return guard; }
   std::string ModuleFileName() override { return module_path; }
