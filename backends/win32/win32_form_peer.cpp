@@ -52,6 +52,20 @@ RECT FormWindowRect(const TForm& form) {
 
 class Win32FormPeer;
 
+// Whether a mouse button is still down now. A press and its release can come
+// together (a quick tap, a tool's click): a move started after the release
+// waits for one that has been and gone, and a window manager under Wine then
+// keeps the window on the pointer until the next click. Peeking takes in the
+// input that has arrived, so the buttons' state is current.
+bool MouseButtonStillDown() {
+  MSG pending;
+  ::PeekMessageW(&pending, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
+  for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+    if (::GetAsyncKeyState(key) & 0x8000) return true;
+  }
+  return false;
+}
+
 // What a window of ours needs to find its way back: the peer and the control.
 struct ControlWindow {
   Win32FormPeer* peer = nullptr;
@@ -76,6 +90,7 @@ class Win32FormPeer : public FormPeer {
     // command with the mouse (SC_MOVE | HTCAPTION) runs its loop until the
     // button is let go.
     ::ReleaseCapture();
+    if (!MouseButtonStillDown()) return;
     ::SendMessageW(form_window_.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
   }
 
@@ -180,6 +195,9 @@ void Win32FormPeer::CreateChildren() {
     } else if (auto* button = dynamic_cast<TSpeedButton*>(control)) {
       cls = kButtonClass;
       w.button = std::make_unique<SpeedButtonWindow>(*button);
+      // The hint is the button's window text, and so its accessible name, for
+      // screen readers and automation; the button paints only its glyph.
+      text = button->Hint;
     } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
       // Flat: the thin WS_BORDER without WS_EX_CLIENTEDGE's sunken 3-D look.
       cls = L"EDIT";

@@ -23,6 +23,20 @@ bool IsUsableCaller(HWND window) {
          window != ::GetShellWindow();
 }
 
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(monitor, &info)) {
+    const RECT& b = info.rcMonitor;
+    const RECT& w = info.rcWork;
+    reinterpret_cast<std::vector<TMonitor>*>(list)->push_back(
+        {{b.left, b.top, b.right, b.bottom},
+         {w.left, w.top, w.right, w.bottom},
+         (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {}
@@ -124,14 +138,22 @@ WindowHandle Win32Platform::GetForegroundWindow() {
 std::optional<TRect> Win32Platform::GetWindowRect(WindowHandle window) {
   const HWND h = AsHwnd(window);
   RECT r;
-  if (!IsUsableCaller(h) || !::GetWindowRect(h, &r)) return std::nullopt;
+  // A minimised window's rectangle is the system's parking place far off
+  // screen (-32000, -32000), not where the caller is.
+  if (!IsUsableCaller(h) || ::IsIconic(h) || !::GetWindowRect(h, &r)) return std::nullopt;
   return TRect{r.left, r.top, r.right, r.bottom};
 }
 
-TRect Win32Platform::PrimaryWorkArea() {
-  RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return {r.left, r.top, r.right, r.bottom};
+std::vector<TMonitor> Win32Platform::Monitors() {
+  std::vector<TMonitor> out;
+  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&out));
+  if (out.empty()) {
+    RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const TRect screen{r.left, r.top, r.right, r.bottom};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    out.push_back({screen, {r.left, r.top, r.right, r.bottom}, true});
+  }
+  return out;
 }
 
 void Win32Platform::SetForegroundWindow(WindowHandle window) {

@@ -32,7 +32,7 @@ class Win32Platform : public Platform {
 
   WindowHandle GetForegroundWindow() override;
   std::optional<TRect> GetWindowRect(WindowHandle window) override;
-  TRect PrimaryWorkArea() override;
+  std::vector<TMonitor> Monitors() override;
   void SetForegroundWindow(WindowHandle window) override;
 
   InstanceGuard AcquireSingleInstance(const std::string& name) override;

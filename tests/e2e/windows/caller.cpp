@@ -122,9 +122,11 @@ bool Flag(int argc, char** argv, const char* name) {
 bool Exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 // run --exe PATH --cmdline-file FILE [--rect X,Y,W,H] [--cwd DIR] [--second]
-//     [--destroy-caller] [--freeze FLAG] [--timeout MS]
-// Opens the caller window, makes it the foreground, starts the program with
-// the file's bytes as its exact command line, waits for it and reports.
+//     [--minimized] [--destroy-caller] [--freeze FLAG] [--timeout MS]
+// Opens the caller window, makes it the foreground (with --minimized, active
+// but minimised, as a task-bar click on a minimised window leaves it), starts
+// the program with the file's bytes as its exact command line, waits for it
+// and reports.
 int Run(int argc, char** argv) {
   const char* exe = Option(argc, argv, "--exe", nullptr);
   const char* cmdline_file = Option(argc, argv, "--cmdline-file", nullptr);
@@ -147,6 +149,11 @@ int Run(int argc, char** argv) {
   ::SetForegroundWindow(caller);
   for (int i = 0; i < 200 && ::GetForegroundWindow() != caller; ++i) Pump(10);
   Pump(50);
+  if (Flag(argc, argv, "--minimized")) {
+    ::ShowWindow(caller, SW_SHOWMINIMIZED);
+    for (int i = 0; i < 200 && !::IsIconic(caller); ++i) Pump(10);
+    Pump(100);
+  }
   HWND second = nullptr;
   if (Flag(argc, argv, "--second")) {
     // Above the caller but not active: if the program ends without handing
@@ -158,8 +165,8 @@ int Run(int argc, char** argv) {
   }
   RECT cr;
   ::GetWindowRect(caller, &cr);
-  Say("caller %ld %ld %ld %ld foreground %d", cr.left, cr.top, cr.right, cr.bottom,
-      ::GetForegroundWindow() == caller ? 1 : 0);
+  Say("caller %ld %ld %ld %ld foreground %d iconic %d", cr.left, cr.top, cr.right, cr.bottom,
+      ::GetForegroundWindow() == caller ? 1 : 0, ::IsIconic(caller) ? 1 : 0);
 
   std::ifstream in(cmdline_file, std::ios::binary);
   std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
