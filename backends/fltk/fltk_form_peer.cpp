@@ -70,6 +70,7 @@ class FltkFormPeer : public FormPeer {
 
   void Show() override {
     window_->show();
+    x11::MoveTo(*window_, form_.Left(), form_.Top());
     x11::SetOwnerProperties(*window_);
     // fontconfig has been loading while the window was made and mapped. With
     // no font at all FLTK would end the program with code 1 at the first

@@ -552,6 +552,24 @@ bool FocusWindow(const Fl_Window& window) {
   return !trap.Failed();
 }
 
+void MoveTo(const Fl_Window& window, int x, int y) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return;
+  XWindowAttributes attr{};
+  Window child = None;
+  int at_x = 0, at_y = 0;
+  {
+    ErrorTrap trap;
+    if (!XGetWindowAttributes(fl_display, xid, &attr) ||
+        !XTranslateCoordinates(fl_display, xid, attr.root, 0, 0, &at_x, &at_y, &child)) {
+      return;
+    }
+  }
+  // Only a window of its own (not yet framed by a manager) is where it was created.
+  if (attr.x != at_x || attr.y != at_y || (attr.x == x && attr.y == y)) return;
+  XMoveWindow(fl_display, xid, x, y);
+}
+
 void SetOwnerProperties(const Fl_Window& window) {
   const Window xid = fl_xid(&window);
   if (!xid) return;

@@ -67,6 +67,11 @@ void StartWmMove(const Fl_Window& window, int x_root, int y_root, int button);
 // not yet viewable (try again later).
 bool FocusWindow(const Fl_Window& window);
 
+// Puts a window that has just been shown where it was asked to go: FLTK moves
+// a new window wholly onto the screen by itself, and the place beside the
+// caller is not to be clamped.
+void MoveTo(const Fl_Window& window, int x, int y);
+
 // _NET_WM_PID and WM_CLIENT_MACHINE, so desktop tools can tell whose window it is.
 void SetOwnerProperties(const Fl_Window& window);
 

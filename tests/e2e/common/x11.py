@@ -69,12 +69,14 @@ def drag(start, delta, button=1):
 
 
 @contextlib.contextmanager
-def private_server():
+def private_server(screens=()):
     """An Xvfb of the block's own, with no window manager: yields an environment
     whose DISPLAY is that server once it takes connections, and the server, so
-    that the block can take it away. Ends it after the block if still there."""
+    that the block can take it away. Ends it after the block if still there.
+    `screens` ("WxHxD" each) gives it those X screens instead of the one default."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"],
+    layout = [a for i, size in enumerate(screens) for a in ("-screen", str(i), size)]
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", *layout],
                               pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:

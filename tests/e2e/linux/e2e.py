@@ -47,12 +47,12 @@ class Launch(launch.ProgramCopy):
 
     def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
                  vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True,
-                 timeout=5.0, frame_extents=None):
+                 timeout=5.0, frame_extents=None, poll=0.02):
         super().__init__(PROGRAM, folder=folder)
         self.command = list(wrapper) + [str(self.exe)] + list(args)
         self.options = dict(caller=caller, geometry_spec=geometry_spec, watch=watch,
                             vanish=vanish, cwd=cwd or self.dir, env=env, focus=focus,
-                            timeout=timeout, frame_extents=frame_extents)
+                            timeout=timeout, frame_extents=frame_extents, poll=poll)
         self.lines = []
         self.proc = self.pid = self.caller = self.window = None
 
@@ -79,7 +79,8 @@ class Launch(launch.ProgramCopy):
         # Through a wrapper that does not exec the program the pids differ:
         # the window names its own process.
         self.window = wait_for("the challenge window",
-                               lambda: (windows_named("Nolt") or [None])[0], o["timeout"])
+                               lambda: (windows_named("Nolt") or [None])[0], o["timeout"],
+                               o["poll"])
         self.pid = x11.window_pid(self.window)
         if o["focus"]:
             wait_for("the keyboard focus", lambda: x11.focused_window() == self.window,
@@ -193,6 +194,17 @@ def fontconfig_listing(folder, font_dir):
 # A private mount namespace in which /proc is an empty file system.
 HIDE_PROC = ["unshare", "-m", "--propagation", "private", "--",
              "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh"]
+
+
+@contextlib.contextmanager
+def on_display(display):
+    """Runs the block's commands (xdotool, xwininfo, the launches) on `display`."""
+    before = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = display
+    try:
+        yield
+    finally:
+        os.environ["DISPLAY"] = before
 
 
 def gone(pid):
@@ -514,6 +526,28 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(run.origin(), (x0 + 40, y0 + 90), "a drag on the image moved the window")
             run.type("9")
             self.confirm_and_check(run, b"9\r\n")
+
+    def test_keys_typed_as_the_window_maps_reach_the_answer_field(self):
+        # Typed the moment the window is on the screen (polled with no pause),
+        # before the first tick: every key is in the answer. Started from a
+        # shell, where openbox gives a new window the keyboard at once.
+        with Launch(caller=False, focus=False, poll=0) as run:
+            run.type("abcdefgh")
+            self.confirm_and_check(run, b"abcdefgh\r\n")
+
+    def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
+        with Launch() as run:
+            run.wait_challenge()
+            before = run.origin()
+            # Press and release at once: a move the manager started then would
+            # keep the window on the pointer and take the keys until the next click.
+            run.click(HEADER)
+            time.sleep(0.2)
+            xdotool("mousemove_relative", "--", 100, 60)
+            time.sleep(0.3)
+            self.assertEqual(run.origin(), before, "the window moved")
+            run.type("7")
+            self.confirm_and_check(run, b"7\r\n")
 
     def test_the_answer_lands_beside_the_program_whatever_the_current_directory(self):
         elsewhere = self.scratch_folder("bq-e2e-cwd-")
@@ -1046,6 +1080,59 @@ class NoWindowManagerCases(LinuxCase):
             size = [int(line.split(":")[1]) for line in info.splitlines()
                     if line.strip().startswith(("Width:", "Height:"))]
             self.assertEqual(size, [WIDTH, HEIGHT])
+
+    def test_no_wm_the_window_is_beside_the_caller_unclamped_unless_no_part_would_show(self):
+        # No manager pulls a window back onto the screen here. (caller, where
+        # the window goes): partly off the top beside it stays there, header
+        # and all; in the bottom-right corner the place beside it is off the
+        # screen.
+        middle = ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2)
+        table = [("partly-off", "300x200+200+-200", (280, -50)),
+                 ("corner", "100x60+1180+964", middle)]
+        for what, spec, where in table:
+            with self.subTest(what), Launch(geometry_spec=spec) as run:
+                self.assertEqual(geometry(run.window), where + (WIDTH, HEIGHT), "the window")
+                run.wait_challenge() if where == middle else time.sleep(0.2)
+                screen.grab((0, 0) + SCREEN, "no-wm-%s-caller.png" % what)
+                run.type("3")
+                self.confirm_and_check(run, b"3\r\n")
+
+    def test_on_the_second_x_screen_the_window_is_on_that_screen(self):
+        # (caller or none, why): the place beside a caller in the corner is off
+        # the 800 x 600 screen; without a caller the middle is that screen's,
+        # not the first one's.
+        table = [("corner caller", dict(geometry_spec="100x60+690+530")),
+                 ("no caller", dict(caller=False))]
+        with x11.private_server(["1280x1024x24", "800x600x24"]) as (env, _):
+            with on_display(env["DISPLAY"] + ".1"):
+                for what, options in table:
+                    with self.subTest(what), Launch(**options) as run:
+                        self.assertEqual(geometry(run.window), ((800 - WIDTH) // 2,
+                                         (600 - HEIGHT) // 2, WIDTH, HEIGHT), "the window")
+                        run.wait_challenge()
+                        screen.grab((0, 0, 800, 600), "second-screen-%s.png" % what.split()[0])
+                        run.type("4")
+                        self.confirm_and_check(run, b"4\r\n")
+
+    def test_the_first_window_of_a_fresh_desktop_opens_in_the_middle(self):
+        # A manager that has not named an active window yet: its own focus
+        # window holds the X focus, and is no caller.
+        with x11.private_server() as (env, _):
+            manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (manager.kill(), manager.wait()))
+            with on_display(env["DISPLAY"]):
+                wait_for("openbox", lambda: "window id" in x11.root_property(
+                    "_NET_SUPPORTING_WM_CHECK"))
+                self.assertIn("not found", x11.root_property("_NET_ACTIVE_WINDOW"))
+                with Launch(caller=False) as run:
+                    x, y, _, _ = geometry(run.window)
+                    self.assertEqual((x, y), ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2),
+                                     "where the window is")
+                    run.type("6")
+                    run.click(CONFIRM)
+                    code, _ = run.wait_exit()
+                    self.assertEqual((code, run.answer_bytes()), (0, b"6\r\n"))
 
     def test_the_display_going_away_ends_the_program_with_code_0(self):
         # A server of its own, so that it can be taken away.

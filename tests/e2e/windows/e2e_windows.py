@@ -613,11 +613,15 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             fixture("close")
             self.assertEqual(run.finish()[0], 0)
 
-    def test_tooltips_name_the_buttons(self):
+    def test_tooltips_and_window_texts_name_the_buttons(self):
         with Launch() as run:
             w = run.inspect()
             for index, text in [(1, "Обновить изображение"), (2, "Подтвержаю")]:
                 with self.subTest(text=text):
+                    # The window text is the accessible name screen readers and
+                    # automation read; the buttons paint only their glyphs.
+                    self.assertEqual(w.children[index][0], "BrimquellButton")
+                    self.assertEqual(w.children[index][5], text, "the button's window text")
                     xdotool("mousemove", w.left + 150, w.top + 60)
                     time.sleep(0.3)
                     b = w.children[index]
@@ -710,6 +714,39 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                     self.assertEqual(delta, (100, 50) if moves else (0, 0))
             run.confirm(run.inspect())
             self.assertEqual(run.finish()[0], 0)
+
+    def test_keys_typed_as_the_window_appears_reach_the_answer_field(self):
+        # Typed the moment the window has the keyboard (polled with no pause).
+        # Under Wine the first tick has mostly come by then, so this guards
+        # more than it finds; the form's tests pin the focus down.
+        with Launch(wait_drawn=False) as run:
+            window = wait_for("the window on the screen",
+                              lambda: (windows_named("Nolt") or [None])[0], step=0)
+            wait_for("the keyboard focus", lambda: x11.focused_window() == window, step=0)
+            xdotool("type", "--delay", "15", "abcdefgh")
+            w = run.wait_drawn()
+            self.assertEqual(w.edit_text(), "abcdefgh", "the keys typed as the window appeared")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"abcdefgh\r\n")
+
+    def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
+        with Launch() as run:
+            w = run.inspect()
+            # Press and release at once: no move may start, or openbox keeps
+            # the window on the pointer and takes the keys until the next click.
+            xdotool("mousemove", w.left + 140, w.top + 12, "click", "1")
+            time.sleep(0.2)
+            xdotool("mousemove_relative", "--", "100", "60")
+            time.sleep(0.3)
+            after = run.inspect()
+            self.assertEqual((after.left, after.top), (w.left, w.top), "the window moved")
+            xdotool("type", "--delay", "15", "7")
+            time.sleep(0.2)
+            self.assertEqual(run.inspect().edit_text(), "7", "the key after the click")
+            run.confirm(after)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"7\r\n")
 
     def test_the_file_lands_beside_the_program_whatever_the_current_folder(self):
         elsewhere = self.scratch_folder("cwd-", WORK)
@@ -944,6 +981,26 @@ class NoWindowManagerCases(WindowsCase):
     def test_without_a_caller_or_a_manager_the_window_is_centred_and_confirms(self):
         # Nothing is in the foreground at all here: GetForegroundWindow is NULL.
         self.launched_from_a_shell()
+
+    def test_a_caller_no_monitor_would_show_the_window_beside_centres_it(self):
+        # No manager pulls a window back onto the screen here. (caller
+        # rectangle, why): in the bottom-right corner the place beside it is
+        # off the screen; a minimised caller's rectangle is the system's
+        # parking place far off screen.
+        table = [("corner", (1200, 990, 80, 34), []), ("minimised", CALLER_RECT, ["--minimized"])]
+        for what, rect, args in table:
+            with self.subTest(caller=what):
+                with Launch(rect=rect, args=args) as run:
+                    w = run.inspect()
+                    l, t, r, b = w.workarea
+                    self.assertEqual((w.left, w.top),
+                                     (l + (r - l - 286) // 2, t + (b - t - 169) // 2),
+                                     "the window is not in the middle of the work area")
+                    screen.grab((0, 0, 1280, 1024), "no-wm-%s-caller.png" % what)
+                    run.type(w, "3")
+                    run.confirm(w)
+                    self.assertEqual(run.finish()[0], 0)
+                    self.assertEqual(run.answer.read_bytes(), b"3\r\n")
 
     def test_confirm_and_close_hand_the_foreground_back(self):
         def confirm(run, w):
