@@ -1124,6 +1124,8 @@ class NoWindowManagerCases(LinuxCase):
             with on_display(env["DISPLAY"]):
                 wait_for("openbox", lambda: "window id" in x11.root_property(
                     "_NET_SUPPORTING_WM_CHECK"))
+                # As in a session, the first window comes once its start-up is over.
+                sh(FIXTURE, "wm-ready")
                 self.assertIn("not found", x11.root_property("_NET_ACTIVE_WINDOW"))
                 with Launch(caller=False) as run:
                     x, y, _, _ = geometry(run.window)

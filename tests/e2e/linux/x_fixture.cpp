@@ -10,6 +10,8 @@
 //       "exit CODE" (or "signal N"), "active yes|no".
 //   window [--geometry WxH+X+Y] TITLE   a plain window that becomes active and stays.
 //   clipboard FILE   owns CLIPBOARD and PRIMARY with the bytes of FILE until killed.
+//   wm-ready   says "ready" once the window manager answers requests (its
+//       start-up is over: a window mapped before that may never be managed).
 //   race N -- PROGRAM [ARG ...]
 //       forks N children that wait on one pipe and execs PROGRAM in each once
 //       the pipe closes, so they all start together; reports "go" at the
@@ -410,10 +412,42 @@ int Race(int argc, char** argv) {
   return code;
 }
 
+// A manager announces itself before its start-up is over; it answers a
+// _NET_REQUEST_FRAME_EXTENTS for a window it does not manage only from its
+// event loop, by setting _NET_FRAME_EXTENTS on it.
+int WmReady() {
+  const Window probe = XCreateSimpleWindow(dpy, Root(), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, probe, PropertyChangeMask);
+  const Atom request = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  const double until = Now() + 5;
+  while (Now() < until) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    XSendEvent(dpy, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+    const double next = Now() + 0.05;
+    while (Now() < next) {
+      while (XPending(dpy)) {
+        XNextEvent(dpy, &e);
+        if (e.type == PropertyNotify && e.xproperty.atom == extents) {
+          Say("ready");
+          return 0;
+        }
+      }
+      Sleep(0.002);
+    }
+  }
+  Die("the window manager never answered");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race ...");
+  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready ...");
   dpy = XOpenDisplay(nullptr);
   if (!dpy) Die("no X display");
   XSetErrorHandler(IgnoreErrors);
@@ -422,5 +456,6 @@ int main(int argc, char** argv) {
   if (mode == "window") return PlainWindow(argc - 2, argv + 2);
   if (mode == "clipboard") return Clipboard(argc - 2, argv + 2);
   if (mode == "race") return Race(argc - 2, argv + 2);
+  if (mode == "wm-ready") return WmReady();
   Die("unknown mode " + mode);
 }
