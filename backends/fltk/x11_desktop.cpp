@@ -560,14 +560,14 @@ void MoveTo(const Fl_Window& window, int x, int y) {
   int at_x = 0, at_y = 0;
   {
     ErrorTrap trap;
-    if (!XGetWindowAttributes(fl_display, xid, &attr) ||
-        !XTranslateCoordinates(fl_display, xid, attr.root, 0, 0, &at_x, &at_y, &child)) {
+    if (!XGetWindowAttributes(g_display, xid, &attr) ||
+        !XTranslateCoordinates(g_display, xid, attr.root, 0, 0, &at_x, &at_y, &child)) {
       return;
     }
   }
   // Only a window of its own (not yet framed by a manager) is where it was created.
   if (attr.x != at_x || attr.y != at_y || (attr.x == x && attr.y == y)) return;
-  XMoveWindow(fl_display, xid, x, y);
+  XMoveWindow(g_display, xid, x, y);
 }
 
 void SetOwnerProperties(const Fl_Window& window) {
