@@ -1,7 +1,8 @@
 // A form on FLTK: the peer builds one widget per control (fltk_controls.h),
 // keeps them in step with the controls and carries out the form's actions.
 // What this backend honours of the widget layer:
-//   form           bounds, Caption (the window title), Color, BorderStyle, close requests
+//   form           bounds, Caption (the window title; the main form goes by the
+//                  application's Title), Color, BorderStyle, close requests
 //   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
 //   TImage         bounds, the picture, OnMouseDown
 //   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
@@ -55,7 +56,7 @@ class FltkFormPeer : public FormPeer {
     Fl_Group::current(nullptr);
     window_ = std::make_unique<FormWindow>(form, form.BoundsRect());
     window_->end();
-    window_->copy_label(form.Caption().c_str());
+    window_->copy_label(WindowName().c_str());
     if (Application && !Application->Title.empty()) window_->xclass(Application->Title.c_str());
     SetIcons();
     Fl_Tooltip::delay(kTooltipDelay);
@@ -71,6 +72,7 @@ class FltkFormPeer : public FormPeer {
   void Show() override {
     window_->show();
     x11::MoveTo(*window_, form_.Left(), form_.Top());
+    x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
     // fontconfig has been loading while the window was made and mapped. With
     // no font at all FLTK would end the program with code 1 at the first
@@ -96,7 +98,7 @@ class FltkFormPeer : public FormPeer {
     if (&control == &form_) {
       const TRect& r = form_.BoundsRect();
       window_->resize(r.Left, r.Top, r.Width(), r.Height());
-      window_->copy_label(form_.Caption().c_str());
+      window_->copy_label(WindowName().c_str());
       return;
     }
     Fl_Widget* widget = WidgetOf(control);
@@ -162,6 +164,16 @@ class FltkFormPeer : public FormPeer {
   }
 
  private:
+  // The window's name is what the task bar and the window switcher list. The
+  // main form goes by the application's title, as its task-bar button does
+  // on Windows; a borderless form's caption has no title bar to show in.
+  std::string WindowName() const {
+    if (Application && Application->MainForm() == &form_ && !Application->Title.empty()) {
+      return Application->Title;
+    }
+    return form_.Caption();
+  }
+
   Fl_Widget* WidgetOf(const TControl& control) const {
     auto it = widgets_.find(&control);
     return it == widgets_.end() ? nullptr : it->second;

@@ -472,8 +472,7 @@ std::vector<TMonitor> Monitors() {
     }
   }
   if (out.empty()) {
-    const TRect bounds{0, 0, DisplayWidth(g_display, g_screen),
-                       DisplayHeight(g_display, g_screen)};
+    const TRect bounds{0, 0, DisplayWidth(g_display, g_screen), DisplayHeight(g_display, g_screen)};
     out.push_back({bounds, WorkArea(bounds), true});
   }
   return out;
@@ -568,6 +567,32 @@ void MoveTo(const Fl_Window& window, int x, int y) {
   // Only a window of its own (not yet framed by a manager) is where it was created.
   if (attr.x != at_x || attr.y != at_y || (attr.x == x && attr.y == y)) return;
   XMoveWindow(g_display, xid, x, y);
+}
+
+void ShowInTaskbar(const Fl_Window& window) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return;
+  const Atom state = XInternAtom(g_display, "_NET_WM_STATE", False);
+  const Atom skipped[] = {XInternAtom(g_display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                          XInternAtom(g_display, "_NET_WM_STATE_SKIP_PAGER", False)};
+  ErrorTrap trap;
+  // Not yet managed: the manager reads the property when it takes the window.
+  if (auto states = Property32(xid, state, XA_ATOM, 64)) {
+    std::vector<long> kept;
+    for (long s : *states) {
+      if (s != static_cast<long>(skipped[0]) && s != static_cast<long>(skipped[1])) {
+        kept.push_back(s);
+      }
+    }
+    XChangeProperty(g_display, xid, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kept.data()),
+                    static_cast<int>(kept.size()));
+  }
+  // Already managed: only a request to the manager changes it.
+  constexpr long kRemove = 0;
+  SendToRoot(xid, state, kRemove, static_cast<long>(skipped[0]), static_cast<long>(skipped[1]),
+             kSourceApplication, 0);
+  trap.Failed();
 }
 
 void SetOwnerProperties(const Fl_Window& window) {

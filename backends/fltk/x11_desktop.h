@@ -72,6 +72,10 @@ bool FocusWindow(const Fl_Window& window);
 // caller is not to be clamped.
 void MoveTo(const Fl_Window& window, int x, int y);
 
+// Lists a window that has just been shown in the task bar and the pager,
+// where FLTK marks a borderless window to be left out.
+void ShowInTaskbar(const Fl_Window& window);
+
 // _NET_WM_PID and WM_CLIENT_MACHINE, so desktop tools can tell whose window it is.
 void SetOwnerProperties(const Fl_Window& window);
 

@@ -82,7 +82,7 @@ class Scratch(cases.Case):
         """A copy of the program with its window open, ended after the case."""
         proc = subprocess.Popen([str(program)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
-        wait_for("the first copy's window", lambda: windows_named("Nolt"))
+        wait_for("the first copy's window", lambda: windows_named("Brimquell"))
         return proc
 
 
@@ -102,7 +102,7 @@ class ProgramInfo(Scratch):
             self.assertIn("exit code is always 0", text)
             # The real folder, not the symlink's: where this copy's answers land.
             self.assertIn(f"writes its answers to {real.parent}/RESULT.txt\n", text)
-        self.assertEqual(len(windows_named("Nolt")), 1)
+        self.assertEqual(len(windows_named("Brimquell")), 1)
 
     def test_anything_else_is_a_challenge(self):
         _, link = self.copy_of_linux_program()
@@ -224,7 +224,7 @@ class Caller:
 
 class LinuxCaller(Caller):
     def window(self):
-        w = wait_for("the challenge window", lambda: windows_named("Nolt"))
+        w = wait_for("the challenge window", lambda: windows_named("Brimquell"))
         self.test.assertEqual(len(w), 1)
         wait_for("the focus in the window", lambda: focused_window() == w[0])
         return w[0]
@@ -237,7 +237,7 @@ class LinuxCaller(Caller):
 
     def close_window(self):
         self.window()
-        subprocess.run(["wmctrl", "-c", "Nolt"], check=True, timeout=10)
+        subprocess.run(["wmctrl", "-c", "Brimquell"], check=True, timeout=10)
 
 
 class LinuxExamples(Scratch):
@@ -303,7 +303,7 @@ class LinuxExamples(Scratch):
                     with self.start(kind, "2+9=", env=env) as caller:
                         self.assertEqual(caller.finish(timeout=10)[:2], (1, "no answer\n"))
                     self.assertFalse(self.answer_file.exists())
-        self.assertEqual(len(windows_named("Nolt")), 1)
+        self.assertEqual(len(windows_named("Brimquell")), 1)
 
 
 def winpath(path):

@@ -38,6 +38,9 @@ PANEL_RGB = (91, 123, 178)
 CREAM_RGB = (255, 251, 240)
 BACKGROUND = "uniform:c0c0c0"  # FLTK's button face, where no X resource says otherwise
 SCREEN = (1280, 1024)
+# The challenge window goes by the application's title, as the task bar and the
+# window switcher list it; so does the error box.
+TITLE = "Brimquell"
 
 
 class Launch(launch.ProgramCopy):
@@ -79,7 +82,7 @@ class Launch(launch.ProgramCopy):
         # Through a wrapper that does not exec the program the pids differ:
         # the window names its own process.
         self.window = wait_for("the challenge window",
-                               lambda: (windows_named("Nolt") or [None])[0], o["timeout"],
+                               lambda: (challenge_windows() or [None])[0], o["timeout"],
                                o["poll"])
         self.pid = x11.window_pid(self.window)
         if o["focus"]:
@@ -207,6 +210,17 @@ def on_display(display):
         os.environ["DISPLAY"] = before
 
 
+def challenge_windows(pid=None, env=None):
+    """The program's visible windows (of process `pid`), by id: before any
+    error box, the challenge windows."""
+    return windows_named(TITLE, pid, env)
+
+
+def error_boxes(run):
+    """The error boxes of a launch, by id."""
+    return [w for w in windows_named(TITLE, run.pid) if w != run.window]
+
+
 def gone(pid):
     try:
         os.kill(pid, 0)
@@ -272,15 +286,15 @@ class LinuxCase(cases.Case):
         half-written; after dismissing it and making the place writable, confirm works."""
         run.click(CONFIRM)
         box = wait_for("the error dialog",
-                       lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+                       lambda: (error_boxes(run) or [None])[0])
         time.sleep(0.2)
         if screenshot:
             x, y, w, h = geometry(box)
             screen.grab((max(x - 30, 0), max(y - 30, 0), w + 60, h + 60), screenshot)
         self.check_error_text(box, text)
-        self.assertTrue(windows_named("Nolt", run.pid), "the challenge window went away")
+        self.assertTrue(challenge_windows(run.pid), "the challenge window went away")
         xdotool("key", "Return")
-        wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+        wait_for("the dialog to close", lambda: not error_boxes(run))
         self.assertFalse(gone(run.pid), "the program ended after the failure")
         make_writable()
         self.confirm_and_check(run, answer)
@@ -353,7 +367,7 @@ class WindowManagerCases(LinuxCase):
             x, y, _, _ = geometry(run.window)
             self.assertEqual((x, y), ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2),
                              "where the window is")
-            sh("wmctrl", "-c", "Nolt")
+            sh("wmctrl", "-i", "-c", hex(run.window))
             code, _ = run.wait_exit()
             self.assertEqual((code, run.answer_bytes()), (0, None),
                              "closing wrote an answer or failed")
@@ -473,9 +487,9 @@ class WindowManagerCases(LinuxCase):
             xdotool("key", "KP_Enter")
             xdotool("key", "Escape")
             time.sleep(0.3)
-            self.assertTrue(windows_named("Nolt", run.pid), "a key closed the window")
+            self.assertTrue(challenge_windows(run.pid), "a key closed the window")
             self.assertEqual(run.answer_bytes(), earlier, "a key wrote the answer")
-            sh("wmctrl", "-c", "Nolt")
+            sh("wmctrl", "-i", "-c", hex(run.window))
             code, active = run.wait_exit()
             self.assertEqual(code, 0, "exit code")
             self.assertEqual(run.answer_bytes(), earlier, "closing changed the answer file")
@@ -490,7 +504,7 @@ class WindowManagerCases(LinuxCase):
                 out = subprocess.run([exe, "second"], timeout=5, stderr=subprocess.PIPE)
                 self.assertEqual(out.returncode, 0, "second copy exit code")
                 self.assertLess(time.monotonic() - started, 2, "the second copy did not end at once")
-            self.assertEqual(len(windows_named("Nolt")), 1, "more than one challenge window")
+            self.assertEqual(len(challenge_windows()), 1, "more than one challenge window")
             self.assertFalse((second / "RESULT.txt").exists(), "the second copy wrote")
             run.type("3")
             self.confirm_and_check(run, b"3\r\n")
@@ -507,7 +521,7 @@ class WindowManagerCases(LinuxCase):
             self.assertTrue(all(int(e[3]) < 3000 for e in exits), "some copy did not end at once")
             self.assertTrue(str(run.pid) not in [e[1] for e in exits] and not gone(run.pid),
                             "the window's process ended")
-            self.assertEqual(windows_named("Nolt"), [run.window], "windows")
+            self.assertEqual(challenge_windows(), [run.window], "windows")
             self.assertIsNone(run.answer_bytes(), "a copy wrote an answer")
             run.type("50")
             self.confirm_and_check(run, b"50\r\n")
@@ -548,6 +562,30 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(run.origin(), before, "the window moved")
             run.type("7")
             self.confirm_and_check(run, b"7\r\n")
+
+    def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
+        with Launch() as run:
+            props = sh("xprop", "-id", run.window, "WM_NAME", "_NET_WM_NAME",
+                       "_NET_WM_STATE").stdout.decode().splitlines()
+            names = [line for line in props if "WM_NAME" in line]
+            self.assertTrue(len(names) == 2 and all(n.endswith('= "Brimquell"') for n in names),
+                            "the window's names: %r" % names)
+            self.assertFalse([line for line in props if "SKIP" in line], "left out: %r" % props)
+            # Another window over it takes the keyboard; the window switcher's
+            # pick (the client list's "Brimquell") brings the dialog back.
+            cover = subprocess.Popen([FIXTURE, "window", "--geometry", "600x500+150+100",
+                                      "bq-cover"], stdout=subprocess.PIPE)
+            self.addCleanup(lambda: (cover.kill(), cover.wait()))
+            cover_id = int(cover.stdout.readline().split()[1], 16)
+            wait_for("the other window in front", lambda: x11.focused_window() == cover_id)
+            stacking = x11.root_property("_NET_CLIENT_LIST_STACKING")
+            self.assertTrue(stacking.rstrip().endswith(hex(cover_id)), "not covered: " + stacking)
+            sh("wmctrl", "-a", "Brimquell")
+            wait_for("the dialog in front with the keys",
+                     lambda: x11.focused_window() == run.window)
+            run.shot("picked-from-the-client-list.png")
+            run.type("5")
+            self.confirm_and_check(run, b"5\r\n")
 
     def test_the_answer_lands_beside_the_program_whatever_the_current_directory(self):
         elsewhere = self.scratch_folder("bq-e2e-cwd-")
@@ -759,11 +797,11 @@ class WindowManagerCases(LinuxCase):
                     out = subprocess.run([exe, "second"], env=second_env, cwd=second, timeout=5,
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 except subprocess.TimeoutExpired:
-                    self.fail("the second copy did not end (windows: %r)" % windows_named("Nolt"))
+                    self.fail("the second copy did not end (windows: %r)" % challenge_windows())
                 took = (time.monotonic() - started) * 1000
                 self.assertEqual((out.returncode, out.stdout, out.stderr), (0, b"", b""),
                                  "the second copy's exit code and output")
-                self.assertEqual(windows_named("Nolt"), [run.window], "windows")
+                self.assertEqual(challenge_windows(), [run.window], "windows")
                 self.assertEqual(files_under(second, scratch), before, "the second copy left files")
                 print("    %s: the second copy ended in %.1f ms" % (what, took))
                 run.type("6")
@@ -794,11 +832,11 @@ class WindowManagerCases(LinuxCase):
             run.type("19")
             run.click(CONFIRM)
             box = wait_for("the error dialog",
-                           lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+                           lambda: (error_boxes(run) or [None])[0])
             sh("xdotool", "windowclose", box)
-            wait_for("the dialog to go", lambda: not windows_named("Brimquell", run.pid))
+            wait_for("the dialog to go", lambda: not error_boxes(run))
             time.sleep(0.2)
-            self.assertTrue(not gone(run.pid) and windows_named("Nolt", run.pid),
+            self.assertTrue(not gone(run.pid) and challenge_windows(run.pid),
                             "the challenge went with the box")
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"19\r\n")
@@ -817,7 +855,7 @@ class WindowManagerCases(LinuxCase):
         with self.subTest("with the error box up"), Launch() as run:
             run.leave_answer(b"old\r\n", read_only=True)
             run.click(CONFIRM)
-            wait_for("the error dialog", lambda: windows_named("Brimquell", run.pid))
+            wait_for("the error dialog", lambda: error_boxes(run))
             os.kill(run.pid, signal.SIGTERM)
             self.assertEqual(run.wait_exit(timeout=5), (0, True), "exit code, caller active")
 
@@ -858,14 +896,14 @@ class WindowManagerCases(LinuxCase):
             run.type("25")
             run.click(CONFIRM)
             box = wait_for("the error dialog",
-                           lambda: (windows_named("Brimquell", run.pid) or [None])[0])
+                           lambda: (error_boxes(run) or [None])[0])
             time.sleep(0.2)
             self.check_error_text(box, "Path not found.")
             xdotool("key", "Return")
-            wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+            wait_for("the dialog to close", lambda: not error_boxes(run))
             self.assertEqual((os.listdir(elsewhere), run.listing()), ([], ["Brimquell"]),
                              "what was written")
-            sh("wmctrl", "-c", "Nolt")
+            sh("wmctrl", "-i", "-c", hex(run.window))
             code, _ = run.wait_exit()
             self.assertEqual(code, 0, "exit code")
 
@@ -911,7 +949,7 @@ class WindowManagerCases(LinuxCase):
         lines = out.stderr.decode().splitlines()
         self.assertEqual(out.returncode, 0, "exit code; stderr %r" % lines)
         self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
-        self.assertFalse(windows_named("Nolt"), "a window")
+        self.assertFalse(challenge_windows(), "a window")
         # One face, and not the one the program asks for.
         faces = tmp / "faces"
         faces.mkdir()
@@ -1049,12 +1087,12 @@ class NoWindowManagerCases(LinuxCase):
             # unless the box takes them.
             xdotool("windowfocus", run.caller)
             run.click(CONFIRM)
-            wait_for("the error dialog", lambda: windows_named("Brimquell", run.pid))
+            wait_for("the error dialog", lambda: error_boxes(run))
             # Away from both windows: the key reaches the box only if it has the focus.
             xdotool("mousemove", 5, 5)
             time.sleep(0.1)
             xdotool("key", "Return")
-            wait_for("the dialog to close", lambda: not windows_named("Brimquell", run.pid))
+            wait_for("the dialog to close", lambda: not error_boxes(run))
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"14\r\n")
 
@@ -1075,7 +1113,7 @@ class NoWindowManagerCases(LinuxCase):
             self.assertEqual(sh("xrdb", "-query", env=env).stdout, b"", "no resources at all")
             program = subprocess.Popen([copy.exe], env=env, stderr=subprocess.DEVNULL)
             self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
-            window = wait_for("the window", lambda: windows_named("Nolt", env=env))[0]
+            window = wait_for("the window", lambda: challenge_windows(env=env))[0]
             info = sh("xwininfo", "-id", window, env=env).stdout.decode()
             size = [int(line.split(":")[1]) for line in info.splitlines()
                     if line.strip().startswith(("Width:", "Height:"))]
@@ -1142,7 +1180,7 @@ class NoWindowManagerCases(LinuxCase):
             program = subprocess.Popen([copy.exe], env=env, stderr=subprocess.PIPE)
             self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
             try:
-                wait_for("the window", lambda: windows_named("Nolt", env=env))
+                wait_for("the window", lambda: challenge_windows(env=env))
             except AssertionError:
                 program.kill()
                 raise AssertionError("no window on %s; exit %r, stderr %r" % (
