@@ -4,7 +4,8 @@
 // goes through the wide API, so the built-in Russian texts show whatever the
 // ANSI code page is.
 // What this backend honours of the widget layer:
-//   form           bounds, Caption (the window text), Color, BorderStyle, close requests
+//   form           bounds, Caption (the window text), Color, BorderStyle, close requests;
+//                  its window class is the form's own, T and its name (TNolt)
 //   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
 //   TImage         bounds, the picture, OnMouseDown
 //   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
@@ -14,6 +15,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 
 #include "backends/win32/resource_ids.h"
 #include "backends/win32/win32_canvas.h"
@@ -28,7 +30,6 @@ namespace bq::win32 {
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"BrimquellForm";
 constexpr wchar_t kPanelClass[] = L"BrimquellPanel";
 constexpr wchar_t kImageClass[] = L"BrimquellImage";
 constexpr wchar_t kButtonClass[] = L"BrimquellButton";
@@ -74,9 +75,12 @@ struct ControlWindow {
   std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
 };
 
+// A form's window class is named as its class is: T and the form's name.
+std::wstring FormClassName(const TForm& form) { return L"T" + WideFromUtf8(form.Name()); }
+
 class Win32FormPeer : public FormPeer {
  public:
-  Win32FormPeer(HINSTANCE instance, TForm& form);
+  Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner);
 
   void Show() override;
   void Hide() override;
@@ -97,7 +101,7 @@ class Win32FormPeer : public FormPeer {
  private:
   template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  static void RegisterClasses(HINSTANCE instance);
+  static void RegisterClasses(HINSTANCE instance, const std::wstring& form_class);
   static ControlWindow* From(HWND hwnd, UINT msg, LPARAM lparam);
 
   LRESULT OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -129,35 +133,40 @@ class Win32FormPeer : public FormPeer {
   UniqueWindow tooltip_;
 };
 
-Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form) : instance_(instance), form_(form) {
-  RegisterClasses(instance);
+Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner)
+    : instance_(instance), form_(form) {
+  const std::wstring form_class = FormClassName(form);
+  RegisterClasses(instance, form_class);
   ControlWindow& self = windows_.emplace_back();
   self.peer = this;
   const RECT r = FormWindowRect(form);
-  form_window_.reset(::CreateWindowExW(0, kFormClass, WideFromUtf8(form.Caption()).c_str(),
+  form_window_.reset(::CreateWindowExW(0, form_class.c_str(), WideFromUtf8(form.Caption()).c_str(),
                                        FormStyle(form), r.left, r.top, r.right - r.left,
-                                       r.bottom - r.top, nullptr, nullptr, instance, &self));
+                                       r.bottom - r.top, owner, nullptr, instance, &self));
   if (!form_window_) return;
   CreateChildren();
   tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_, &tooltip_font_);
 }
 
-void Win32FormPeer::RegisterClasses(HINSTANCE instance) {
+void Win32FormPeer::RegisterClasses(HINSTANCE instance, const std::wstring& form_class) {
+  static std::set<std::wstring> forms;
   static bool registered = false;
-  if (registered) return;
-  registered = true;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   // No class background brush: every window paints its own colour.
-  wc.lpfnWndProc = Proc<&Win32FormPeer::OnForm>;
-  wc.lpszClassName = kFormClass;
-  wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(BQ_IDI_APP));
-  wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(BQ_IDI_APP), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXSMICON),
-                                               ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  ::RegisterClassExW(&wc);
+  if (forms.insert(form_class).second) {
+    wc.lpfnWndProc = Proc<&Win32FormPeer::OnForm>;
+    wc.lpszClassName = form_class.c_str();
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(BQ_IDI_APP));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(BQ_IDI_APP), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    ::RegisterClassExW(&wc);
+  }
+  if (registered) return;
+  registered = true;
   wc.hIcon = nullptr;
   wc.hIconSm = nullptr;
   wc.lpfnWndProc = Proc<&Win32FormPeer::OnPanel>;
@@ -246,6 +255,9 @@ HBRUSH Win32FormPeer::BrushFor(TColor color) {
 }
 
 void Win32FormPeer::Show() {
+  // The owner's task-bar button comes with its form.
+  const HWND owner = ::GetWindow(form_window_.get(), GW_OWNER);
+  if (owner && !::IsWindowVisible(owner)) ::ShowWindow(owner, SW_SHOWNOACTIVATE);
   ::ShowWindow(form_window_.get(), SW_SHOWNORMAL);
   ::UpdateWindow(form_window_.get());
 }
@@ -406,8 +418,8 @@ LRESULT Win32FormPeer::OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARA
 
 }  // namespace
 
-std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form) {
-  return std::make_unique<Win32FormPeer>(instance, form);
+std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form, HWND owner) {
+  return std::make_unique<Win32FormPeer>(instance, form, owner);
 }
 
 }  // namespace bq::win32

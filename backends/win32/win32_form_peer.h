@@ -8,6 +8,8 @@
 
 namespace bq::win32 {
 
-std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form);
+// `owner` (may be null) owns the form's window: the application's window,
+// which carries the task-bar button in its place.
+std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form, HWND owner);
 
 }  // namespace bq::win32

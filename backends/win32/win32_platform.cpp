@@ -3,6 +3,7 @@
 // shell window and windows that are gone or whose rectangle cannot be read.
 #include "backends/win32/win32_platform.h"
 
+#include "backends/win32/resource_ids.h"
 #include "backends/win32/win32_canvas.h"
 #include "backends/win32/win32_form_peer.h"
 #include "backends/win32/win32_text.h"
@@ -13,6 +14,7 @@ namespace bq::win32 {
 namespace {
 
 constexpr wchar_t kTimerWindowClass[] = L"BrimquellTimers";
+constexpr wchar_t kApplicationClass[] = L"TApplication";
 
 HWND AsHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
@@ -52,7 +54,61 @@ bool Win32Platform::Connect(std::string*) {
 }
 
 std::unique_ptr<FormPeer> Win32Platform::CreateFormPeer(TForm& form) {
-  return CreateWin32FormPeer(instance_, form);
+  const bool main = Application && Application->MainForm() == &form;
+  return CreateWin32FormPeer(instance_, form, main ? ApplicationWindow() : nullptr);
+}
+
+HWND Win32Platform::ApplicationWindow() {
+  if (!application_window_) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationWindowProc;
+    wc.hInstance = instance_;
+    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(BQ_IDI_APP));
+    wc.lpszClassName = kApplicationClass;
+    ::RegisterClassExW(&wc);
+    // No size, in the middle of the screen: a caption for the task bar and
+    // nothing to see. Owned windows have no task-bar button of their own.
+    const std::string title = Application ? Application->Title : std::string();
+    application_window_.reset(
+        ::CreateWindowExW(0, kApplicationClass, WideFromAnsi(title).c_str(),
+                          WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                          ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
+                          0, 0, nullptr, nullptr, instance_, nullptr));
+  }
+  return application_window_.get();
+}
+
+LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND window, UINT msg, WPARAM wparam,
+                                                      LPARAM lparam) {
+  // What the user does to the task-bar button is meant for the form it
+  // stands for: the owned window that was active last (or, while that one
+  // waits for a message box, the box).
+  HWND form = ::GetLastActivePopup(window);
+  if (form == window || !::IsWindowVisible(form)) form = nullptr;
+  if (form && !::IsWindowEnabled(form)) form = ::GetLastActivePopup(form);
+  switch (msg) {
+    case WM_SETFOCUS:
+      // Picked from the task bar or the window switcher: the form comes to the
+      // front, and its own activation puts the focus back into its control.
+      if (form) {
+        ::SetActiveWindow(form);
+        return 0;
+      }
+      break;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+      // Nothing of it is on screen: its caption is never drawn, which would
+      // also make the caption's fonts and bitmaps at some later moment.
+      return msg == WM_NCACTIVATE ? TRUE : 0;
+    case WM_CLOSE:
+      // The task-bar button's close is the form's close, never ours.
+      if (form) ::SendMessageW(form, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window, msg, wparam, lparam);
 }
 
 std::unique_ptr<TBitmap> Win32Platform::CreateBitmap(int width, int height) {

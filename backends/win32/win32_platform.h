@@ -47,6 +47,12 @@ class Win32Platform : public Platform {
  private:
   static LRESULT CALLBACK TimerWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
   HWND TimerWindow();
+  // The application's window: hidden (no size), titled with the application's
+  // title, it carries the task-bar button and owns the main form, as in the
+  // form library; made on first use.
+  HWND ApplicationWindow();
+  static LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT msg, WPARAM wparam,
+                                                LPARAM lparam);
 
   HINSTANCE instance_;
   Win32FileOps files_;
@@ -56,6 +62,7 @@ class Win32Platform : public Platform {
   // A message-only window that receives every timer's WM_TIMER; made on the
   // first timer, so a second copy that ends at once creates no window at all.
   UniqueWindow timer_window_;
+  UniqueWindow application_window_;  // made before the main form, which it owns
   std::map<UINT_PTR, TTimer*> timers_;
   UINT_PTR next_timer_id_ = 1;
 };

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr wchar_t kCallerClass[] = L"BqCallerWindow";
-constexpr wchar_t kFormClass[] = L"BrimquellForm";
+constexpr wchar_t kFormClass[] = L"TNolt";
 
 void Say(const char* format, ...) {
   va_list args;
@@ -279,6 +279,10 @@ int Inspect() {
   Say("title %s visible %d foreground %d topmost %d", Hex(TextOf(form)).c_str(),
       ::IsWindowVisible(form) ? 1 : 0, ::GetForegroundWindow() == form ? 1 : 0,
       (::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+  const HWND owner = ::GetWindow(form, GW_OWNER);
+  Say("owner %s text %s visible %d", owner ? ClassOf(owner).c_str() : "none",
+      Hex(owner ? TextOf(owner) : std::wstring()).c_str(),
+      owner && ::IsWindowVisible(owner) ? 1 : 0);
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   const DWORD thread = ::GetWindowThreadProcessId(form, nullptr);
@@ -568,7 +572,7 @@ struct FormCount {
 
 BOOL CALLBACK CountForm(HWND hwnd, LPARAM param) {
   auto* count = reinterpret_cast<FormCount*>(param);
-  if (ClassOf(hwnd) == "BrimquellForm") {
+  if (ClassOf(hwnd) == "TNolt") {
     ++count->all;
     if (::IsWindowVisible(hwnd)) ++count->visible;
   }

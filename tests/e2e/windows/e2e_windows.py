@@ -146,6 +146,8 @@ class Window:
                 self.foreground, self.topmost = v[4] == "1", v[6] == "1"
             elif key == "focus":
                 self.focus = v[0]
+            elif key == "owner":
+                self.owner = (v[0], unhex(v[2]), v[4] == "1")
             elif key == "workarea":
                 self.workarea = tuple(map(int, v))
             elif key == "child":
@@ -747,6 +749,28 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             run.confirm(after)
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"7\r\n")
+
+    def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
+        with Launch() as run:
+            w = run.inspect()
+            self.assertEqual(w.title, "Nolt")
+            self.assertEqual(w.owner, ("TApplication", "Brimquell", True), "the form's owner")
+            # The caller's window lies under the dialog: in front, it covers it.
+            xdotool("windowactivate", windows_named("BqCaller")[0])
+            wait_for("the caller in front", lambda: not run.inspect().foreground)
+            subprocess.run(["wmctrl", "-a", "Brimquell"], check=True, timeout=10)
+
+            def back():
+                i = run.inspect()
+                return i if i.foreground and i.focus == "Edit" else None
+            w = wait_for("the dialog in front with the focus in the answer field", back)
+            screen.grab((w.left - 40, w.top - 40, w.width + 80, w.height + 80),
+                        "picked-from-the-client-list.png")
+            xdotool("type", "--delay", "15", "5")
+            wait_for("the key in the answer field", lambda: run.inspect().edit_text() == "5")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"5\r\n")
 
     def test_the_file_lands_beside_the_program_whatever_the_current_folder(self):
         elsewhere = self.scratch_folder("cwd-", WORK)
