@@ -601,17 +601,20 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
     def test_gdi_objects_stay_flat_over_thousands_of_refreshes(self):
         # Windows refuses a process past 10,000 GDI objects. The first refreshes
         # fill the bounded caches (the drawing's thirty fonts); after that the
-        # count must not move, whatever colours the lines had.
+        # count must not move, whatever colours the lines had. Wine makes a few
+        # objects of its own once, at a moment that varies from run to run: a
+        # leak grows the count over both stretches of 2,000, a one-off over one.
         with Launch() as run:
-            self.assertEqual(dict(fixture("refresh", 200, timeout=60)).get("refreshed"), ["200"])
-            before = int(dict(fixture("gdi"))["gdi"][0])
-            self.assertEqual(dict(fixture("refresh", 2000, timeout=120)).get("refreshed"),
-                             ["2000"])
-            after = int(dict(fixture("gdi"))["gdi"][0])
-            print(f"\n  GDI objects after 200 refreshes {before}, after 2,200 {after}",
+            counts = []
+            for n in (200, 2000, 2000):
+                self.assertEqual(dict(fixture("refresh", n, timeout=120)).get("refreshed"),
+                                 [str(n)])
+                counts.append(int(dict(fixture("gdi"))["gdi"][0]))
+            print(f"\n  GDI objects after 200, 2,200 and 4,200 refreshes {counts}",
                   file=sys.stderr)
-            self.assertGreater(before, 0)
-            self.assertLessEqual(after - before, 3, f"GDI objects grew from {before} to {after}")
+            self.assertGreater(counts[0], 0)
+            growth = min(counts[1] - counts[0], counts[2] - counts[1])
+            self.assertLessEqual(growth, 3, f"GDI objects grew: {counts}")
             fixture("close")
             self.assertEqual(run.finish()[0], 0)
 
