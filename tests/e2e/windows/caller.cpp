@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -623,7 +624,7 @@ int Popup() {
 // The program's live GDI objects, read from its GDI handle table (Wine has no
 // GetGuiResources): the PEB holds the table's address at 0x94; 0x10000
 // entries of 24 bytes, byte 14 (the type) non-zero while the object lives.
-long CountGdiObjects(DWORD pid) {
+long CountGdiObjects(DWORD pid, std::string* kinds) {
   using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
   const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
       ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
@@ -647,19 +648,28 @@ long CountGdiObjects(DWORD pid) {
                           entries.data(), entries.size(), &got) &&
       got == entries.size()) {
     live = 0;
-    for (std::size_t i = 0; i < kEntries; ++i) live += entries[i * kEntrySize + 14] != 0;
+    std::map<int, long> by_type;
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      const int type = entries[i * kEntrySize + 14];
+      if (type) ++live, ++by_type[type];
+    }
+    for (const auto& [type, count] : by_type) {
+      *kinds += " " + std::to_string(type) + ":" + std::to_string(count);
+    }
   }
   ::CloseHandle(process);
   return live;
 }
 
-// gdi: how many GDI objects the program's process holds now.
+// gdi: how many GDI objects the program's process holds now, then how many of
+// each type (type:count), to tell what grew.
 int Gdi() {
   HWND form = WaitFor(FindForm, 5000);
   DWORD pid = 0;
   if (!form || !::GetWindowThreadProcessId(form, &pid)) return 1;
-  const long n = CountGdiObjects(pid);
-  Say("gdi %ld", n);
+  std::string kinds;
+  const long n = CountGdiObjects(pid, &kinds);
+  Say("gdi %ld types%s", n, kinds.c_str());
   return n < 0 ? 1 : 0;
 }
 

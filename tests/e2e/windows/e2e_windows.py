@@ -601,20 +601,31 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
     def test_gdi_objects_stay_flat_over_thousands_of_refreshes(self):
         # Windows refuses a process past 10,000 GDI objects. The first refreshes
         # fill the bounded caches (the drawing's thirty fonts); after that the
-        # count must not move, whatever colours the lines had. Wine makes a few
-        # objects of its own once, at a moment that varies from run to run: a
-        # leak grows the count over both stretches of 2,000, a one-off over one.
+        # count must not move, whatever colours the lines had. The warm-up
+        # also shows each hint once: the hint window makes nine objects of its
+        # own when it first shows, which, left to chance, came during the
+        # refreshes under load, even with the pointer off the window. Wine may
+        # still make a few objects once at a moment that varies: a leak grows
+        # the count over both stretches of 2,000, a one-off over one.
         with Launch() as run:
+            w = run.inspect()
+            for b in w.children[1:3]:
+                xdotool("mousemove", w.left + 150, w.top + 60)
+                time.sleep(0.3)
+                xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+                self.assertIn("tooltip", dict(fixture("tooltip")))
+            xdotool("mousemove", 0, 0)
             counts = []
             for n in (200, 2000, 2000):
                 self.assertEqual(dict(fixture("refresh", n, timeout=120)).get("refreshed"),
                                  [str(n)])
-                counts.append(int(dict(fixture("gdi"))["gdi"][0]))
-            print(f"\n  GDI objects after 200, 2,200 and 4,200 refreshes {counts}",
+                counts.append(dict(fixture("gdi"))["gdi"])
+            totals = [int(c[0]) for c in counts]
+            print(f"\n  GDI objects after 200, 2,200 and 4,200 refreshes {totals}",
                   file=sys.stderr)
-            self.assertGreater(counts[0], 0)
-            growth = min(counts[1] - counts[0], counts[2] - counts[1])
-            self.assertLessEqual(growth, 3, f"GDI objects grew: {counts}")
+            self.assertGreater(totals[0], 0)
+            growth = min(totals[1] - totals[0], totals[2] - totals[1])
+            self.assertLessEqual(growth, 3, f"GDI objects grew (by type): {counts}")
             fixture("close")
             self.assertEqual(run.finish()[0], 0)
 
