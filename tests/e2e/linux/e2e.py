@@ -1192,6 +1192,36 @@ class NoWindowManagerCases(LinuxCase):
             self.assertEqual(code, 0, "exit code")
             self.assertTrue(len(lines) == 1 and "display" in lines[0], "stderr: %r" % lines)
 
+    def test_a_copy_left_from_a_gone_server_does_not_stop_one_on_a_new_server_of_its_number(self):
+        # A display number is handed out again once its server is gone, while a
+        # copy that ran there may still be ending (two test runs on one machine
+        # did this): the one-copy check is a question to the server, never
+        # something kept under the display's name.
+        with x11.private_server() as (env, server), launch.ProgramCopy(PROGRAM) as old, \
+                launch.ProgramCopy(PROGRAM) as new:
+            stale = subprocess.Popen([old.exe], env=env, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: stale.poll() is None and (stale.kill(), stale.wait()))
+            wait_for("the first window", lambda: windows_named("Nolt", env=env))
+            stale.send_signal(signal.SIGSTOP)  # still there, ending no time soon
+            server.kill()
+            server.wait()
+            again = subprocess.Popen(["Xvfb", env["DISPLAY"], "-nolisten", "tcp"],
+                                     stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: again.poll() is None and (again.kill(), again.wait()))
+            wait_for("the server again on " + env["DISPLAY"], lambda: subprocess.run(
+                ["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL).returncode == 0)
+            program = subprocess.Popen([new.exe], env=env, stderr=subprocess.PIPE)
+            self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
+            try:
+                wait_for("the window on the new server",
+                         lambda: program.poll() is not None or windows_named("Nolt", env=env))
+            finally:
+                stale.kill()
+                stale.wait()
+            self.assertIsNone(program.poll(), "the new copy ended: stderr %r" % (
+                program.stderr.read() if program.poll() is not None else b""))
+
 
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
