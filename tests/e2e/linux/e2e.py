@@ -1201,7 +1201,7 @@ class NoWindowManagerCases(LinuxCase):
                 launch.ProgramCopy(PROGRAM) as new:
             stale = subprocess.Popen([old.exe], env=env, stderr=subprocess.DEVNULL)
             self.addCleanup(lambda: stale.poll() is None and (stale.kill(), stale.wait()))
-            wait_for("the first window", lambda: windows_named("Nolt", env=env))
+            wait_for("the first window", lambda: windows_named(TITLE, env=env))
             stale.send_signal(signal.SIGSTOP)  # still there, ending no time soon
             server.kill()
             server.wait()
@@ -1215,7 +1215,7 @@ class NoWindowManagerCases(LinuxCase):
             self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
             try:
                 wait_for("the window on the new server",
-                         lambda: program.poll() is not None or windows_named("Nolt", env=env))
+                         lambda: program.poll() is not None or windows_named(TITLE, env=env))
             finally:
                 stale.kill()
                 stale.wait()
