@@ -36,7 +36,7 @@ REFRESH = (226, 147)
 CONFIRM = (267, 147)
 PANEL_RGB = (91, 123, 178)
 CREAM_RGB = (255, 251, 240)
-BACKGROUND = "uniform:c0c0c0"  # FLTK's button face, where no X resource says otherwise
+BACKGROUND = "uniform:c0c0c0"  # the button face of our system colour table (forms/types.h)
 SCREEN = (1280, 1024)
 # The challenge window goes by the application's title, as the task bar and the
 # window switcher list it; so does the error box.
