@@ -15,6 +15,7 @@
 
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
+#include "backends/fltk/x11_window.h"
 #include "forms/types.h"
 
 namespace bq::fltk {

@@ -22,7 +22,8 @@
 
 #include "backends/fltk/fltk_controls.h"
 #include "backends/fltk/fontconfig_start.h"
-#include "backends/fltk/x11_desktop.h"
+#include "backends/fltk/x11_display.h"
+#include "backends/fltk/x11_window.h"
 #include "canvas/glyph_cache.h"
 #include "ui/pictures.h"
 

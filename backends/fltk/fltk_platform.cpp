@@ -1,5 +1,5 @@
 // FLTK's message loop and timers, the error box, and the glue to the desktop
-// (x11_desktop, x11_guard) and system (backends/posix) services. Every way the
+// (the x11_* files) and system (backends/posix) services. Every way the
 // window can end from outside (the manager's close, a destroy by another
 // client, SIGTERM, SIGINT, SIGHUP) is the form's own close.
 #include "backends/fltk/fltk_platform.h"
@@ -18,7 +18,9 @@
 #include "backends/fltk/fltk_form_peer.h"
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
+#include "backends/fltk/x11_display.h"
 #include "backends/fltk/x11_guard.h"
+#include "backends/fltk/x11_window.h"
 #include "backends/posix/close_signals.h"
 #include "backends/posix/posix_system.h"
 #include "canvas/memory_canvas.h"

@@ -5,7 +5,7 @@
 
 #include <X11/Xlib.h>
 
-#include "backends/fltk/x11_desktop.h"
+#include "backends/fltk/x11_display.h"
 
 namespace bq::fltk::x11 {
 
