@@ -1,6 +1,6 @@
 // What the controls' windows show and report: the painting of a panel and of
 // the image, a press passed to its control, and the tooltips of the hints.
-// The peer (win32_form_peer.cpp) routes their messages here.
+// The peer's window procedures (win32_form_messages.cpp) route their messages here.
 #pragma once
 #include "backends/win32/win32_api.h"
 

@@ -11,28 +11,18 @@
 //   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
 //   TSpeedButton   bounds, Glyph, TSpeedButton's look and clicks
 //   every control  Hint with ShowHint; focus; BeginUserMove (the system's own move)
+// The window procedures that answer the system are in win32_form_messages.cpp.
 #include "backends/win32/win32_form_peer.h"
 
-#include <list>
-#include <map>
-#include <set>
-
-#include "backends/win32/resource_ids.h"
 #include "backends/win32/win32_canvas.h"
 #include "backends/win32/win32_controls.h"
-#include "backends/win32/win32_fonts.h"
-#include "backends/win32/win32_handles.h"
-#include "backends/win32/win32_speed_button.h"
+#include "backends/win32/win32_form_internal.h"
 #include "backends/win32/win32_text.h"
 #include "forms/forms.h"
 
 namespace bq::win32 {
 
 namespace {
-
-constexpr wchar_t kPanelClass[] = L"BrimquellPanel";
-constexpr wchar_t kImageClass[] = L"BrimquellImage";
-constexpr wchar_t kButtonClass[] = L"BrimquellButton";
 
 // The form's window style: borderless, or a single fixed frame with a title.
 // WS_SYSMENU draws nothing on a borderless window but lets the system's close
@@ -51,8 +41,6 @@ RECT FormWindowRect(const TForm& form) {
   return {form.Left(), form.Top(), form.Left() + r.right - r.left, form.Top() + r.bottom - r.top};
 }
 
-class Win32FormPeer;
-
 // Whether a mouse button is still down now. A press and its release can come
 // together (a quick tap, a tool's click): a move started after the release
 // waits for one that has been and gone, and a window manager under Wine then
@@ -67,71 +55,10 @@ bool MouseButtonStillDown() {
   return false;
 }
 
-// What a window of ours needs to find its way back: the peer and the control.
-struct ControlWindow {
-  Win32FormPeer* peer = nullptr;
-  TControl* control = nullptr;  // null for the form itself
-  HWND hwnd = nullptr;
-  std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
-};
-
 // A form's window class is named as its class is: T and the form's name.
 std::wstring FormClassName(const TForm& form) { return L"T" + WideFromUtf8(form.Name()); }
 
-class Win32FormPeer : public FormPeer {
- public:
-  Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner);
-
-  void Show() override;
-  void Hide() override;
-  void ControlChanged(TControl& control) override;
-  void Invalidate(TControl& control) override;
-  void SetFocus(TWinControl& control) override;
-  std::string EditText(const TEdit& edit) const override;
-  void SetEditText(TEdit& edit, const std::string& text) override;
-  void BeginUserMove() override {
-    // The system's own move: the press's capture is let go, then the move
-    // command with the mouse (SC_MOVE | HTCAPTION) runs its loop until the
-    // button is let go.
-    ::ReleaseCapture();
-    if (!MouseButtonStillDown()) return;
-    ::SendMessageW(form_window_.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-  }
-
- private:
-  template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  static void RegisterClasses(HINSTANCE instance, const std::wstring& form_class);
-  static ControlWindow* From(HWND hwnd, UINT msg, LPARAM lparam);
-
-  LRESULT OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
-  LRESULT OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
-  LRESULT OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
-  LRESULT OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
-  // The answer field's colours, asked for by its parent.
-  LRESULT OnEditColor(HDC dc, HWND edit);
-  // The rest of what a parent of the answer field (the form, a panel) does.
-  LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-
-  HWND WindowOf(const TControl& control) const;
-  // `shows`, when given, is the text the font must be able to show.
-  HFONT FontFor(const TFont& font, const std::wstring& shows = {});
-  HBRUSH BrushFor(TColor color);
-  void CreateChildren();
-
-  HINSTANCE instance_;
-  TForm& form_;
-  // Declared before the windows that use them, so they outlive those windows.
-  FontCache<> fonts_{FontUse::Controls};
-  std::map<TColor, UniqueBrush> brushes_;
-  std::list<ControlWindow> windows_;  // stable addresses: windows point at them
-  std::map<const TControl*, HWND> hwnds_;
-  // The form's window; destroying it destroys every child window with it.
-  UniqueWindow form_window_;
-  UniqueFont tooltip_font_;  // outlives the tooltip window
-  // Owned by the form's window, but destroyed first on its own.
-  UniqueWindow tooltip_;
-};
+}  // namespace
 
 Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner)
     : instance_(instance), form_(form) {
@@ -146,38 +73,6 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner)
   if (!form_window_) return;
   CreateChildren();
   tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_, &tooltip_font_);
-}
-
-void Win32FormPeer::RegisterClasses(HINSTANCE instance, const std::wstring& form_class) {
-  static std::set<std::wstring> forms;
-  static bool registered = false;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.hInstance = instance;
-  wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  // No class background brush: every window paints its own colour.
-  if (forms.insert(form_class).second) {
-    wc.lpfnWndProc = Proc<&Win32FormPeer::OnForm>;
-    wc.lpszClassName = form_class.c_str();
-    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(BQ_IDI_APP));
-    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(BQ_IDI_APP), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON),
-                                                 ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    ::RegisterClassExW(&wc);
-  }
-  if (registered) return;
-  registered = true;
-  wc.hIcon = nullptr;
-  wc.hIconSm = nullptr;
-  wc.lpfnWndProc = Proc<&Win32FormPeer::OnPanel>;
-  wc.lpszClassName = kPanelClass;
-  ::RegisterClassExW(&wc);
-  wc.lpfnWndProc = Proc<&Win32FormPeer::OnImage>;
-  wc.lpszClassName = kImageClass;
-  ::RegisterClassExW(&wc);
-  wc.lpfnWndProc = Proc<&Win32FormPeer::OnButton>;
-  wc.lpszClassName = kButtonClass;
-  ::RegisterClassExW(&wc);
 }
 
 void Win32FormPeer::CreateChildren() {
@@ -304,119 +199,14 @@ void Win32FormPeer::SetEditText(TEdit& edit, const std::string& text) {
   if (const HWND hwnd = WindowOf(edit)) ::SetWindowTextW(hwnd, WideFromUtf8(text).c_str());
 }
 
-// --- message handling
-
-ControlWindow* Win32FormPeer::From(HWND hwnd, UINT msg, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    auto* w = static_cast<ControlWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    if (w) w->hwnd = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
-    return w;
-  }
-  return reinterpret_cast<ControlWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+void Win32FormPeer::BeginUserMove() {
+  // The system's own move: the press's capture is let go, then the move
+  // command with the mouse (SC_MOVE | HTCAPTION) runs its loop until the
+  // button is let go.
+  ::ReleaseCapture();
+  if (!MouseButtonStillDown()) return;
+  ::SendMessageW(form_window_.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
-
-// The window procedures are the border between the system and our code: no
-// exception may unwind through the system's frames. The event entry points
-// already show a handler's exception in the error dialog; anything else that
-// escapes is dropped here.
-template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
-LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  ControlWindow* w = From(hwnd, msg, lparam);
-  if (w && w->peer) {
-    try {
-      return (w->peer->*Handler)(*w, msg, wparam, lparam);
-    } catch (...) {
-      return 0;
-    }
-  }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
-  for (const auto& [control, hwnd] : hwnds_) {
-    auto* edit = dynamic_cast<const TEdit*>(control);
-    if (hwnd != edit_window || !edit) continue;
-    ::SetTextColor(dc, ColorRefFrom(edit->Font.Color));
-    ::SetBkColor(dc, ColorRefFrom(edit->Color));
-    return reinterpret_cast<LRESULT>(BrushFor(edit->Color));
-  }
-  return 0;
-}
-
-LRESULT Win32FormPeer::ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
-    if (LRESULT brush =
-            OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
-      return brush;
-    }
-  }
-  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  const HWND hwnd = w.hwnd;
-  switch (msg) {
-    case WM_ERASEBKGND: {
-      RECT r;
-      ::GetClientRect(hwnd, &r);
-      FillWith(reinterpret_cast<HDC>(wparam), r, form_.Color);
-      return 1;
-    }
-    case WM_CLOSE:
-      // Every close route (the task bar, Alt+F4, a posted WM_CLOSE) ends in
-      // the form's own close protocol, which runs FormClose.
-      form_.Close();
-      return 0;
-    case WM_ACTIVATE:
-      // Coming back to the window puts the focus back where it was.
-      if (LOWORD(wparam) != WA_INACTIVE && form_.ActiveControl()) {
-        if (const HWND focus = WindowOf(*form_.ActiveControl())) {
-          ::SetFocus(focus);
-          return 0;
-        }
-      }
-      break;
-    case WM_SETFOCUS:
-      if (form_.ActiveControl()) {
-        if (const HWND focus = WindowOf(*form_.ActiveControl())) ::SetFocus(focus);
-      }
-      return 0;
-    default:
-      break;
-  }
-  return ParentDefault(hwnd, msg, wparam, lparam);
-}
-
-LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  auto& panel = static_cast<TPanel&>(*w.control);
-  if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT covers every pixel
-  if (msg == WM_PAINT) {
-    PaintScope paint(w.hwnd);
-    PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font, WideFromUtf8(panel.Caption())));
-    return 0;
-  }
-  if (ReportPress(panel, msg, lparam)) return 0;
-  return ParentDefault(w.hwnd, msg, wparam, lparam);
-}
-
-LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_ERASEBKGND) return 1;
-  if (msg == WM_PAINT) {
-    PaintScope paint(w.hwnd);
-    PaintImage(w.hwnd, paint.dc(), static_cast<TImage&>(*w.control));
-    return 0;
-  }
-  if (ReportPress(*w.control, msg, lparam)) return 0;
-  return ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
-}
-
-LRESULT Win32FormPeer::OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return w.button ? w.button->Handle(w.hwnd, msg, wparam, lparam)
-                  : ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
-}
-
-}  // namespace
 
 std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form, HWND owner) {
   return std::make_unique<Win32FormPeer>(instance, form, owner);

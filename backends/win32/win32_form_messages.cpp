@@ -1,0 +1,159 @@
+// The form peer's window classes and procedures: what the system sends the
+// form's window and our own controls' windows (paint, close, activation,
+// focus, presses, the answer field's colours) turned into the form's and the
+// controls' own events.
+#include <set>
+#include <string>
+
+#include "backends/win32/resource_ids.h"
+#include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_controls.h"
+#include "backends/win32/win32_form_internal.h"
+#include "backends/win32/win32_text.h"
+#include "forms/forms.h"
+
+namespace bq::win32 {
+
+ControlWindow* Win32FormPeer::From(HWND hwnd, UINT msg, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    auto* w = static_cast<ControlWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    if (w) w->hwnd = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+    return w;
+  }
+  return reinterpret_cast<ControlWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+// The window procedures are the border between the system and our code: no
+// exception may unwind through the system's frames. The event entry points
+// already show a handler's exception in the error dialog; anything else that
+// escapes is dropped here.
+template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  ControlWindow* w = From(hwnd, msg, lparam);
+  if (w && w->peer) {
+    try {
+      return (w->peer->*Handler)(*w, msg, wparam, lparam);
+    } catch (...) {
+      return 0;
+    }
+  }
+  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+void Win32FormPeer::RegisterClasses(HINSTANCE instance, const std::wstring& form_class) {
+  static std::set<std::wstring> forms;
+  static bool registered = false;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  // No class background brush: every window paints its own colour.
+  if (forms.insert(form_class).second) {
+    wc.lpfnWndProc = Proc<&Win32FormPeer::OnForm>;
+    wc.lpszClassName = form_class.c_str();
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(BQ_IDI_APP));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(BQ_IDI_APP), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    ::RegisterClassExW(&wc);
+  }
+  if (registered) return;
+  registered = true;
+  wc.hIcon = nullptr;
+  wc.hIconSm = nullptr;
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnPanel>;
+  wc.lpszClassName = kPanelClass;
+  ::RegisterClassExW(&wc);
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnImage>;
+  wc.lpszClassName = kImageClass;
+  ::RegisterClassExW(&wc);
+  wc.lpfnWndProc = Proc<&Win32FormPeer::OnButton>;
+  wc.lpszClassName = kButtonClass;
+  ::RegisterClassExW(&wc);
+}
+
+LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
+  for (const auto& [control, hwnd] : hwnds_) {
+    auto* edit = dynamic_cast<const TEdit*>(control);
+    if (hwnd != edit_window || !edit) continue;
+    ::SetTextColor(dc, ColorRefFrom(edit->Font.Color));
+    ::SetBkColor(dc, ColorRefFrom(edit->Color));
+    return reinterpret_cast<LRESULT>(BrushFor(edit->Color));
+  }
+  return 0;
+}
+
+LRESULT Win32FormPeer::ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
+    if (LRESULT brush =
+            OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
+      return brush;
+    }
+  }
+  return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  const HWND hwnd = w.hwnd;
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      RECT r;
+      ::GetClientRect(hwnd, &r);
+      FillWith(reinterpret_cast<HDC>(wparam), r, form_.Color);
+      return 1;
+    }
+    case WM_CLOSE:
+      // Every close route (the task bar, Alt+F4, a posted WM_CLOSE) ends in
+      // the form's own close protocol, which runs FormClose.
+      form_.Close();
+      return 0;
+    case WM_ACTIVATE:
+      // Coming back to the window puts the focus back where it was.
+      if (LOWORD(wparam) != WA_INACTIVE && form_.ActiveControl()) {
+        if (const HWND focus = WindowOf(*form_.ActiveControl())) {
+          ::SetFocus(focus);
+          return 0;
+        }
+      }
+      break;
+    case WM_SETFOCUS:
+      if (form_.ActiveControl()) {
+        if (const HWND focus = WindowOf(*form_.ActiveControl())) ::SetFocus(focus);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return ParentDefault(hwnd, msg, wparam, lparam);
+}
+
+LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto& panel = static_cast<TPanel&>(*w.control);
+  if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT covers every pixel
+  if (msg == WM_PAINT) {
+    PaintScope paint(w.hwnd);
+    PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font, WideFromUtf8(panel.Caption())));
+    return 0;
+  }
+  if (ReportPress(panel, msg, lparam)) return 0;
+  return ParentDefault(w.hwnd, msg, wparam, lparam);
+}
+
+LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    PaintScope paint(w.hwnd);
+    PaintImage(w.hwnd, paint.dc(), static_cast<TImage&>(*w.control));
+    return 0;
+  }
+  if (ReportPress(*w.control, msg, lparam)) return 0;
+  return ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
+}
+
+LRESULT Win32FormPeer::OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return w.button ? w.button->Handle(w.hwnd, msg, wparam, lparam)
+                  : ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
+}
+
+}  // namespace bq::win32
