@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "backends/fltk/fontconfig_start.h"
+#include "backends/fltk/x11_input_method.h"
 #include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 
@@ -134,8 +135,11 @@ void FormWindow::PrepareForTick(void* self) {
   canvas::GlyphCache::Shared().Prepare(TFont().Name);
   // The double buffer is set up now, with a repaint no one sees, so that
   // neither waits for the tick.
-  static_cast<FormWindow*>(self)->redraw();
+  auto* window = static_cast<FormWindow*>(self);
+  window->redraw();
   Fl::flush();
+  // And the input method, which FLTK would have opened before the window.
+  x11::OpenInputMethod(*window);
   RereadTimerClock();
 }
 

@@ -20,7 +20,11 @@
 #include <vector>
 
 #include "backends/fltk/fontconfig_start.h"
+#include "backends/fltk/x11_input_method.h"
 #include "backends/fltk/x11_internal.h"
+
+// Xft's: the first call for a display asks the server about XRender.
+extern "C" Bool XftDefaultHasRender(Display* display);
 
 namespace bq::fltk::x11 {
 
@@ -202,6 +206,10 @@ void OpenToolkit() {
   static bool open = false;
   if (open || !g_display) return;
   open = true;
+  OpenFltkDisplay(g_display);
+}
+
+void PrepareInputMethodLocale() {
   // A locale that Xlib has no tables for would leave no input method at all:
   // the C locale's, with its Latin-1 compose table, is better than none.
   // Rare, so only then does it wait for fontconfig's thread to be done.
@@ -211,7 +219,10 @@ void OpenToolkit() {
   }
   // XMODIFIERS names the input method server (ibus, fcitx...).
   XSetLocaleModifiers("");
-  fl_open_display(g_display);
+}
+
+void PrepareTextDrawing() {
+  if (g_display) XftDefaultHasRender(g_display);
 }
 
 namespace {

@@ -17,11 +17,16 @@ bool OpenDisplay(void* connection, std::string* error);
 // Our handlers: a non-fatal error is logged once on stderr and ignored; a lost
 // connection ends the program with code 0.
 void InstallErrorHandlers();
-// Hands the display to FLTK, which then interns its atoms, opens the input
-// method and asks for the extensions (a few milliseconds). Called before the
+// Hands the display to FLTK, which then interns its atoms and asks for the
+// extensions (a few milliseconds; the input method comes after the first
+// paint, x11_input_method.h). Called before the
 // first FLTK call that needs the display, not by OpenDisplay, so that the
 // form (and its timer) need not wait for it. Once; later calls do nothing.
 void OpenToolkit();
+// Asks the server what Xft needs to know before the first text (XRender, its
+// formats): called once the window has been mapped, while the manager frames
+// it, so that the first paint does not wait for those answers.
+void PrepareTextDrawing();
 // Calls `on_destroyed` when another client destroys one of our top-level
 // windows (xdotool windowclose): FLTK would go on as if it were still there.
 void WatchForDestroyedWindows(void (*on_destroyed)(Fl_Window& window));

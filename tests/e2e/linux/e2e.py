@@ -548,6 +548,14 @@ class WindowManagerCases(LinuxCase):
         with Launch(caller=False, focus=False, poll=0) as run:
             run.type("abcdefgh")
             self.confirm_and_check(run, b"abcdefgh\r\n")
+        # A compose sequence typed the moment the window has the keyboard, in
+        # a UTF-8 locale as root (no compose cache: the input method takes
+        # longest to open). The method is opened once the window is painted,
+        # or at the first key when that comes sooner.
+        with Launch(caller=False, poll=0, env=dict(os.environ, LC_ALL="C.UTF-8")) as run:
+            xdotool("key", "--delay", "30", "Multi_key", "minus", "greater")
+            run.type("1")
+            self.confirm_and_check(run, "→1".encode() + b"\r\n")
 
     def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
         with Launch() as run:
