@@ -75,7 +75,6 @@ class FltkFormPeer : public FormPeer {
     x11::MoveTo(*window_, form_.Left(), form_.Top());
     x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
-    x11::PrepareTextDrawing();
     // fontconfig has been loading while the window was made and mapped. With
     // no font at all FLTK would end the program with code 1 at the first
     // caption it draws: end it here instead, with 0 and one line, as with no

@@ -23,9 +23,6 @@
 #include "backends/fltk/x11_input_method.h"
 #include "backends/fltk/x11_internal.h"
 
-// Xft's: the first call for a display asks the server about XRender.
-extern "C" Bool XftDefaultHasRender(Display* display);
-
 namespace bq::fltk::x11 {
 
 Display* g_display = nullptr;
@@ -219,10 +216,6 @@ void PrepareInputMethodLocale() {
   }
   // XMODIFIERS names the input method server (ibus, fcitx...).
   XSetLocaleModifiers("");
-}
-
-void PrepareTextDrawing() {
-  if (g_display) XftDefaultHasRender(g_display);
 }
 
 namespace {

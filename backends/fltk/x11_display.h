@@ -23,10 +23,6 @@ void InstallErrorHandlers();
 // first FLTK call that needs the display, not by OpenDisplay, so that the
 // form (and its timer) need not wait for it. Once; later calls do nothing.
 void OpenToolkit();
-// Asks the server what Xft needs to know before the first text (XRender, its
-// formats): called once the window has been mapped, while the manager frames
-// it, so that the first paint does not wait for those answers.
-void PrepareTextDrawing();
 // Calls `on_destroyed` when another client destroys one of our top-level
 // windows (xdotool windowclose): FLTK would go on as if it were still there.
 void WatchForDestroyedWindows(void (*on_destroyed)(Fl_Window& window));

@@ -5,9 +5,10 @@
 // FLTK is shown what it takes for an input method server that has gone (a
 // DestroyNotify of a window it does not know, while it has an input context,
 // and an XOpenIM that fails): it then opens the method again by its own code,
-// now for real, and FLTK's own enable_im gives it to the window. A key that
-// comes first opens it before FLTK looks the key up, so that a compose
-// sequence typed as the window appears still composes.
+// now for real, and FLTK's own enable_im gives it to the window. A key pressed
+// before that opens it before FLTK looks the key up, so that a compose
+// sequence typed as the window appears still composes. The end-to-end
+// compose cases stand guard: an FLTK that went another way would lose them.
 #include "backends/fltk/x11_input_method.h"
 
 #include <FL/Fl.H>
@@ -38,7 +39,7 @@ void Quiet(const char*, ...) {}
 // Sees each event before FLTK does.
 int OpenBeforeKeys(void* raw, void*) {
   const XEvent* event = static_cast<const XEvent*>(raw);
-  if (event->type == KeyPress || event->type == KeyRelease) {
+  if (event->type == KeyPress) {
     if (Fl_Window* window = fl_find(event->xany.window)) bq::fltk::x11::OpenInputMethod(*window);
   }
   return 0;
