@@ -84,11 +84,13 @@ bool FltkPlatform::Connect(std::string* error) {
   canvas::GlyphCache::KeepFontconfig();
   if (!x11::OpenDisplay(connection_, error)) return false;
   connection_ = nullptr;
-  ppi_ = x11::ScreenPixelsPerInch();
-  // Overlaps the form, FLTK's opening of the display and the manager's map.
-  // Begun before the connection, it slowed the connection (on a busy machine
-  // it takes a core the server would have used) and so put off the timer.
+  // Overlaps the atoms, the form, FLTK's opening of the display and the
+  // manager's map. Begun before the connection, it slowed the connection (on
+  // a busy machine it takes a core the server would have used) and so put off
+  // the timer.
   StartFontconfig();
+  x11::InternAtoms();
+  ppi_ = x11::ScreenPixelsPerInch();
   x11::WatchForDestroyedWindows(OnWindowDestroyed);
   if (close_signals_ >= 0) Fl::add_fd(close_signals_, FL_READ, OnCloseSignal, this);
   return true;

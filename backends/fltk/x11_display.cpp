@@ -195,8 +195,11 @@ bool OpenDisplay(void* connection, std::string* error) {
   // FLTK, handed an open display, installs no handlers of its own, and
   // Xlib's would end the program with code 1.
   InstallErrorHandlers();
-  InternAtoms(display);
   return true;
+}
+
+void InternAtoms() {
+  if (g_display) InternAtoms(g_display);
 }
 
 void OpenToolkit() {

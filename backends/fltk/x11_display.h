@@ -10,10 +10,12 @@ class Fl_Window;
 namespace bq::fltk::x11 {
 
 // Takes `connection` (an opaque Display*, from the instance guard), or opens
-// the display named by DISPLAY when it is null, and interns the atoms the
-// program and FLTK use; false (with *error set) when there is none. Installs
-// the error handlers.
+// the display named by DISPLAY when it is null; false (with *error set) when
+// there is none. Installs the error handlers.
 bool OpenDisplay(void* connection, std::string* error);
+// Interns the atoms the program and FLTK use, in one request; before any
+// other call on the display.
+void InternAtoms();
 // Our handlers: a non-fatal error is logged once on stderr and ignored; a lost
 // connection ends the program with code 0.
 void InstallErrorHandlers();
