@@ -455,6 +455,14 @@ DESKTOP_LIBRARIES = {"libX11.so.6", "libXext.so.6", "libXrender.so.1", "libXft.s
                      "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2"}
 
 
+def readme_pictures():
+    """What the README shows, by its own links."""
+    pictures = sorted(set(re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)",
+                                     (ROOT / "README.md").read_text())))
+    assert pictures, "the README shows no picture"
+    return pictures
+
+
 class Archives(Scratch):
     """make dist's two archives: reproducible, laid out as the README says,
     and each unpacked into a fresh folder runs from there with its examples."""
@@ -488,6 +496,7 @@ class Archives(Scratch):
             members = tar.getmembers()
         self.assertEqual([m.name for m in members], [
             top, f"{top}/Brimquell", f"{top}/Brimquell.1", f"{top}/README.md",
+            f"{top}/docs", *[f"{top}/{p}" for p in readme_pictures()],
             f"{top}/examples", f"{top}/examples/caller.c", f"{top}/examples/caller.py",
             f"{top}/examples/caller.sh"])
         self.assertEqual({(m.uid, m.gid, m.mtime) for m in members}, {(0, 0, members[0].mtime)})
@@ -516,8 +525,11 @@ class Archives(Scratch):
         with zipfile.ZipFile(self.zip) as z:
             infos = z.infolist()
             self.assertEqual([i.filename for i in infos], [
-                f"{top}/", f"{top}/Brimquell.exe", f"{top}/README.txt", f"{top}/examples/",
-                f"{top}/examples/caller.bat", f"{top}/examples/caller.c"])
+                f"{top}/", f"{top}/Brimquell.exe", f"{top}/README.txt",
+                f"{top}/docs/", *[f"{top}/{p}" for p in readme_pictures()],
+                f"{top}/examples/", f"{top}/examples/caller.bat", f"{top}/examples/caller.c"])
+            for picture in readme_pictures():
+                self.assertEqual(z.read(f"{top}/{picture}"), (ROOT / picture).read_bytes())
             self.assertEqual(len({i.date_time for i in infos}), 1)
             for name in ("README.txt", "examples/caller.bat", "examples/caller.c"):
                 text = z.read(f"{top}/{name}")
