@@ -8,7 +8,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
-#include <cstdio>
+
+#include "canvas/face_file.h"
 
 namespace bq::canvas {
 
@@ -28,40 +29,7 @@ struct FaceKeyHash {
   }
 };
 
-// FreeType reads a face from the file as it needs it instead of mapping the
-// file: each fault in a mapping brings in its neighbours as well (the kernel
-// maps up to 64 KB around it), and the four faces of a family then add about
-// 650 KB to the process's memory, of which the drawing needs a tenth.
-struct FileStream {
-  FT_StreamRec rec{};
-  std::FILE* file = nullptr;
-
-  bool Open(const std::string& path) {
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long size = std::ftell(file);
-    if (size <= 0) return false;
-    rec.size = static_cast<unsigned long>(size);
-    rec.descriptor.pointer = this;
-    rec.read = Read;
-    return true;
-  }
-  ~FileStream() {
-    if (file) std::fclose(file);
-  }
-
-  // A zero count is a seek, answered with 0 for success.
-  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                            unsigned long count) {
-    auto* self = static_cast<FileStream*>(stream->descriptor.pointer);
-    if (std::fseek(self->file, static_cast<long>(offset), SEEK_SET) != 0) return count ? 0 : 1;
-    return count ? std::fread(buffer, 1, count, self->file) : 0;
-  }
-};
-
 struct Face {
-  std::unique_ptr<FileStream> stream;  // outlives the face
   FT_Face face = nullptr;
   std::string path;
   int size_pixels = -1;                             // what FT_Set_Pixel_Sizes was last told
@@ -136,16 +104,11 @@ struct GlyphCache::Impl {
     }
     std::string path;
     int index = 0;
-    if (library && MatchFont(family, style, &path, &index)) {
-      face->stream = std::make_unique<FileStream>();
-      FT_Open_Args args{};
-      args.flags = FT_OPEN_STREAM;
-      args.stream = &face->stream->rec;
-      if (face->stream->Open(path) && FT_Open_Face(library, &args, index, &face->face) == 0) {
-        face->path = path;
-      } else {
-        face->face = nullptr;
-      }
+    if (library && MatchFont(family, style, &path, &index) &&
+        OpenFaceFile(library, path.c_str(), index, &face->face) == 0) {
+      face->path = path;
+    } else {
+      face->face = nullptr;
     }
     Face* raw = face.get();
     faces.emplace(std::move(key), std::move(face));
