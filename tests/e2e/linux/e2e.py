@@ -557,6 +557,32 @@ class WindowManagerCases(LinuxCase):
             run.type("1")
             self.confirm_and_check(run, "→1".encode() + b"\r\n")
 
+    def test_an_input_method_server_converts_keys_typed_at_once_and_a_missing_one_leaves_them(self):
+        # uim's XIM server with its Emacs-style Latin method, as XMODIFIERS names
+        # it: Ctrl+\ turns the method on, and then ' e is é, which only the
+        # server makes (Xlib's own method, which the program would fall back
+        # to if it lost XMODIFIERS, leaves the keys as they are). Typed the
+        # moment the window has the keyboard, when the method may not be open
+        # yet: the first key opens it, or it is being opened after the paint.
+        sh("xprop", "-root", "-remove", "XIM_SERVERS")
+        server = subprocess.Popen(["uim-xim", "--engine=elatin"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait()))
+        wait_for("the input method server",
+                 lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
+        with Launch(caller=False, poll=0, env=env) as run:
+            xdotool("key", "ctrl+backslash")
+            run.type("a'e1")
+            xdotool("key", "ctrl+backslash")
+            run.type("'e")
+            self.confirm_and_check(run, "aé1'e".encode() + b"\r\n")
+        # XMODIFIERS names a server that is not running: no method at all, and
+        # the keys arrive as they are.
+        with Launch(caller=False, poll=0, env=dict(env, XMODIFIERS="@im=gone")) as run:
+            run.type("c'e")
+            self.confirm_and_check(run, b"c'e\r\n")
+
     def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
         with Launch() as run:
             run.wait_challenge()
