@@ -60,6 +60,11 @@ extern "C" XIM __wrap_XOpenIM(Display* display, XrmDatabase db, char* name, char
     case Gate::kOpen:
       break;
   }
+  if (XIM im = __real_XOpenIM(display, db, name, klass)) return im;
+  // The server XMODIFIERS names is not running (or has gone): Xlib's own
+  // method then, with the locale's compose table. With no method at all FLTK
+  // would hand on a dead key's character in the locale's encoding, not UTF-8.
+  XSetLocaleModifiers("@im=none");
   return __real_XOpenIM(display, db, name, klass);
 }
 

@@ -577,11 +577,20 @@ class WindowManagerCases(LinuxCase):
             xdotool("key", "ctrl+backslash")
             run.type("'e")
             self.confirm_and_check(run, "aé1'e".encode() + b"\r\n")
-        # XMODIFIERS names a server that is not running: no method at all, and
-        # the keys arrive as they are.
-        with Launch(caller=False, poll=0, env=dict(env, XMODIFIERS="@im=gone")) as run:
-            run.type("c'e")
-            self.confirm_and_check(run, b"c'e\r\n")
+        # XMODIFIERS names a server that is not running: Xlib's own method, so
+        # the keys arrive as they are and a dead key composes, by the C
+        # locale's table too, into UTF-8 (with no method at all, a dead key
+        # gave its Latin-1 byte). The dead key is bound for good: a binding
+        # xdotool makes for one key is undone before the method reads it.
+        sh("xmodmap", "-e", "keycode 248 = dead_acute")
+        self.addCleanup(sh, "xmodmap", "-e", "keycode 248 =")
+        for locale in ("C.UTF-8", "C"):
+            with self.subTest(locale=locale):
+                gone = dict(env, LC_ALL=locale, XMODIFIERS="@im=gone")
+                with Launch(caller=False, poll=0, env=gone) as run:
+                    run.type("c'e")
+                    xdotool("key", "--delay", "30", "dead_acute", "e")
+                    self.confirm_and_check(run, "c'eé".encode() + b"\r\n")
 
     def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
         with Launch() as run:
