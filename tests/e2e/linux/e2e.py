@@ -43,6 +43,14 @@ SCREEN = (1280, 1024)
 TITLE = "Brimquell"
 
 
+def bind_multi_key(case):
+    """Multi_key on a key of its own for the case, as on a real keyboard: a
+    binding xdotool makes for one key is undone before an input method that
+    the key itself opens has read it."""
+    sh("xmodmap", "-e", "keycode 97 = Multi_key")
+    case.addCleanup(sh, "xmodmap", "-e", "keycode 97 =")
+
+
 class Launch(launch.ProgramCopy):
     """A fresh copy of the program in its own folder, started by the caller
     fixture (or directly with caller=False), once its window is up and, unless
@@ -444,6 +452,7 @@ class WindowManagerCases(LinuxCase):
         # is UTF-8 whatever the locale. A start-up that skipped the input
         # method to save its milliseconds would lose every compose key; one
         # that left the C locale in place would lose the arrow.
+        bind_multi_key(self)
         cases = [("C", ["e", "apostrophe"], "é"),
                  ("C.UTF-8", ["e", "apostrophe"], "é"),
                  ("C.UTF-8", ["minus", "greater"], "→"),
@@ -468,6 +477,7 @@ class WindowManagerCases(LinuxCase):
         env.pop("XCOMPOSECACHE", None)
         nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
         cache = home / "cache" / "brimquell-compose"
+        bind_multi_key(self)
         for attempt in ("first", "second"):
             folder = Path(tempfile.mkdtemp(prefix="bq-e2e-"))
             os.chown(folder, 65534, 65534)  # the answer is written beside the program
@@ -552,6 +562,7 @@ class WindowManagerCases(LinuxCase):
         # a UTF-8 locale as root (no compose cache: the input method takes
         # longest to open). The method is opened once the window is painted,
         # or at the first key when that comes sooner.
+        bind_multi_key(self)
         with Launch(caller=False, poll=0, env=dict(os.environ, LC_ALL="C.UTF-8")) as run:
             xdotool("key", "--delay", "30", "Multi_key", "minus", "greater")
             run.type("1")
