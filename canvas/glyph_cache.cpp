@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/face_file.h"
@@ -209,6 +210,80 @@ bool AnyFontInstalled() {
     }
   }
   return false;
+}
+
+namespace {
+
+// A file name as the text of a <glob> in fontconfig's XML.
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The current configuration loaded again with `files` rejected, and made
+// current; false when it could not be.
+bool RejectFaceFiles(const std::vector<std::string>& files) {
+  FcConfig* config = FcInitLoadConfig();
+  if (!config) return false;
+  std::string xml = "<fontconfig><selectfont><rejectfont>";
+  for (const std::string& file : files) xml += "<glob>" + XmlText(file) + "</glob>";
+  xml += "</rejectfont></selectfont></fontconfig>";
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()),
+                                      FcFalse) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+    FcConfigDestroy(config);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DropUnreadableFaces(const std::vector<std::string>& families) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  std::vector<std::string> rejected;
+  bool usable = false;
+  // Each round rejects what the last one found; the next best face of a
+  // family may be unreadable too. Bounded: a folder of broken copies must
+  // not make the start-up reload the configuration without end.
+  for (int round = 0; round < 8 && !usable; ++round) {
+    std::vector<std::string> unreadable;
+    bool matched_all = true;
+    for (const std::string& family : families) {
+      for (TFontStyles style :
+           {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+        std::string path;
+        int index = 0;
+        if (!MatchFont(family, style, &path, &index)) {
+          matched_all = false;
+          continue;
+        }
+        FT_Face face = nullptr;
+        if (OpenFaceFile(library, path.c_str(), index, &face) == 0) {
+          FT_Done_Face(face);
+        } else if (std::find(unreadable.begin(), unreadable.end(), path) == unreadable.end()) {
+          unreadable.push_back(path);
+        }
+      }
+    }
+    if (unreadable.empty()) {
+      usable = matched_all;
+      break;
+    }
+    rejected.insert(rejected.end(), unreadable.begin(), unreadable.end());
+    if (!RejectFaceFiles(rejected)) break;
+  }
+  FT_Done_FreeType(library);
+  return usable;
 }
 
 }  // namespace bq::canvas

@@ -63,4 +63,11 @@ class GlyphCache {
 // FONTCONFIG_FILE naming an empty configuration, may leave it none).
 bool AnyFontInstalled();
 
+// Leaves fontconfig without the faces it lists for `families` (every style)
+// that cannot be read (no read permission, a truncated file), so that the
+// next best face serves them, for the canvas and for a toolkit sharing
+// fontconfig alike. False when some family and style is left with no face
+// that opens. Call before anything else asks fontconfig.
+bool DropUnreadableFaces(const std::vector<std::string>& families);
+
 }  // namespace bq::canvas

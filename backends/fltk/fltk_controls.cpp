@@ -108,8 +108,9 @@ void FormWindow::DragTo(int x_root, int y_root) {
 }
 
 void FormWindow::draw() {
-  // The header's text is the first question to fontconfig.
-  if (!prepared_) AwaitFontconfig();
+  // The header's text is the first question to fontconfig; without fonts
+  // (the program is ending) nothing may ask it.
+  if (!prepared_ && AwaitFontconfig().state != FontsOutcome::kReady) return;
   Fl_Double_Window::draw();
   if (!prepared_) {
     // Once the window is on screen, the time until the first tick is idle:

@@ -12,6 +12,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_desktop.h"
@@ -49,7 +50,11 @@ void ShowErrorBox(const std::string& title, const std::string& text, int ppi) {
   const int icon = px(32), margin = px(12), gap = px(12);
   const int button_w = px(75), button_h = px(23);
 
-  AwaitFontconfig();
+  if (const FontsOutcome& fonts = AwaitFontconfig(); fonts.state != FontsOutcome::kReady) {
+    // Nothing can be drawn: the message goes where a terminal may see it.
+    std::fprintf(stderr, "Brimquell: %s: %s\n", title.c_str(), text.c_str());
+    return;
+  }
   fl_font(FL_HELVETICA, font);
   int tw = px(320), th = 0;  // wrap long texts at this width
   fl_measure(text.c_str(), tw, th, 0);

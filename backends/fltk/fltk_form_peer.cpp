@@ -76,17 +76,19 @@ class FltkFormPeer : public FormPeer {
     x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
     // fontconfig has been loading while the window was made and mapped. With
-    // no font at all FLTK would end the program with code 1 at the first
-    // caption it draws: end it here instead, with 0 and one line, as with no
-    // display.
-    AwaitFontconfig();
-    if (!canvas::AnyFontInstalled()) {
-      window_->hide();
-      x11::Sync();
-      std::fputs("Brimquell: no usable font: fontconfig lists no font (see FONTCONFIG_FILE)\n",
-                 stderr);
-      if (Application) Application->Terminate();
+    // no font to draw with FLTK would end the program with code 1 at the
+    // first caption it draws: end it here instead, with 0 and one line, as
+    // with no display. A close signal while waiting ends it as a close.
+    const FontsOutcome& fonts = AwaitFontconfig();
+    if (fonts.state == FontsOutcome::kReady && canvas::AnyFontInstalled()) return;
+    window_->hide();
+    x11::Sync();
+    if (fonts.state != FontsOutcome::kClosed) {
+      std::fprintf(stderr, "Brimquell: no usable font: %s\n",
+                   fonts.state == FontsOutcome::kReady ? "fontconfig lists no font (see FONTCONFIG_FILE)"
+                                                       : fonts.why.c_str());
     }
+    if (Application) Application->Terminate();
   }
 
   void Hide() override {

@@ -11,6 +11,7 @@
 #include "backends/posix/posix_system.h"
 
 int main(int argc, char** argv) {
+  bq::posix::PrepareStandardStreams();
   std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
   // Asked before the instance guard and the display: either may be missing or taken.
   if (const auto info = bq::fltk::InfoFor(args, bq::posix::FindProgram().path)) {

@@ -9,6 +9,14 @@
 
 namespace bq::posix {
 
+// What every start does first, before anything opens a file: any of the
+// standard descriptors 0 to 2 that is closed (a launcher may start a program
+// with them closed) is opened on /dev/null, or the next file opened would
+// take its number, and a line for stderr would land in it (or a pipe's end
+// there be read as something else). SIGPIPE is ignored: a reader of stdout
+// or stderr that has gone ends a write with an error, not the program.
+void PrepareStandardStreams();
+
 // The running program's file and its folder, opened once at start-up.
 struct ProgramLocation {
   std::string path;  // the file; relative to the start-up directory only when that has no name

@@ -264,6 +264,53 @@ def scaled(rect, ppi):
     return (edge(left), edge(top), edge(left + width) - edge(left), edge(top + height) - edge(top))
 
 
+AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups"
+
+
+def run_to_its_end(case, line, env=None, timeout=15):
+    """Runs the shell line (with "$P" the program, a fresh copy in a folder
+    anyone may use) and, if a challenge window shows, closes it with SIGTERM.
+    (exit code, stderr lines, whether a window showed)."""
+    folder = case.scratch_folder()
+    os.chmod(folder, 0o777)
+    shutil.copy2(PROGRAM, folder / "Brimquell")
+    env = dict(env or os.environ, P=str(folder / "Brimquell"))
+    before = set(challenge_windows())
+    shell = subprocess.Popen(["bash", "-c", line], env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    case.addCleanup(lambda: shell.poll() is None and (shell.kill(), shell.wait()))
+    window = wait_for("the program to end or show its window", lambda: shell.poll() is not None
+                      or (set(challenge_windows()) - before), timeout)
+    showed = window is not True
+    if showed:
+        os.kill(x11.window_pid(min(window)), signal.SIGTERM)
+    code = shell.wait(timeout=10)
+    return code, shell.stderr.read().decode(errors="replace").splitlines(), showed
+
+
+def face_folder(case, faces):
+    """A fontconfig configuration (its path) that lists only a folder of
+    copies of DejaVu faces, indexed by fc-cache as they were; then each is
+    spoilt as its entry says: "0600" (root's alone), "truncated", or "ok"."""
+    tmp = case.scratch_folder("bq-e2e-faces-")
+    os.chmod(tmp, 0o755)
+    folder = tmp / "faces"
+    folder.mkdir()
+    for name in faces:
+        shutil.copy2("/usr/share/fonts/truetype/dejavu/%s.ttf" % name, folder)
+    conf = fontconfig_listing(tmp, folder)
+    sh("fc-cache", "-f", env=dict(os.environ, FONTCONFIG_FILE=str(conf)), timeout=60)
+    sh("chmod", "-R", "a+rX", tmp)
+    for name, how in faces.items():
+        path = folder / ("%s.ttf" % name)
+        if how == "0600":
+            os.chmod(path, 0o600)
+        elif how == "truncated":
+            with open(path, "r+b") as f:
+                f.truncate(2000)
+    return conf
+
+
 class LinuxCase(cases.Case):
     """What the cases of both parts do at the end of a run."""
 
@@ -1276,6 +1323,77 @@ class NoWindowManagerCases(LinuxCase):
             self.assertIsNone(program.poll(), "the new copy ended: stderr %r" % (
                 program.stderr.read() if program.poll() is not None else b""))
 
+
+    def test_every_ending_has_exit_code_0(self):
+        # (what, the shell line, faces for fontconfig or None, how it ends:
+        # True with the window, False with one line and no window, None either).
+        table = [
+            ("stderr a pipe whose reader has gone, no display",
+             'unset DISPLAY; "$P" x 2>&1 | true; exit ${PIPESTATUS[0]}', None, False),
+            ("ulimit -v 25000", 'ulimit -v 25000; exec "$P" x', None, None),
+            ("ulimit -v 35000", 'ulimit -v 35000; exec "$P" x', None, None),
+            ("ulimit -v 45000", 'ulimit -v 45000; exec "$P" x', None, None),
+            # As another user, faces fontconfig lists but the user cannot read.
+            ("the designed face unreadable, another left",
+             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "0600", "DejaVuSerif": "ok"}, True),
+            ("the designed face truncated, another left",
+             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "truncated", "DejaVuSerif": "ok"}, True),
+            ("the only face unreadable", 'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "0600"},
+             False),
+        ]
+        for what, line, faces, window in table:
+            with self.subTest(what):
+                env = None
+                if faces:
+                    env = dict(os.environ, FONTCONFIG_FILE=str(face_folder(self, faces)))
+                code, lines, showed = run_to_its_end(self, line, env)
+                self.assertEqual(code, 0, "exit code; stderr %r" % lines[-3:])
+                if window is not None:
+                    self.assertEqual(showed, window, "the window; stderr %r" % lines[-3:])
+                if window is False and faces:
+                    self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
+
+    def test_started_with_the_standard_descriptors_closed_the_window_stays_and_answers(self):
+        # A configuration fontconfig warns about: its warning is the first
+        # line written to stderr, which must not land in a pipe of the
+        # program's own (there it was read as a close request).
+        tmp = self.scratch_folder("bq-e2e-fds-")
+        conf = tmp / "warns.conf"
+        conf.write_text('<?xml version="1.0"?>\n<fontconfig><include>/etc/fonts/fonts.conf'
+                        '</include><no-such-element/></fontconfig>\n')
+        env = dict(os.environ, FONTCONFIG_FILE=str(conf))
+        closed = ["bash", "-c", 'exec "$0" "$@" <&- >&- 2>&-']
+        with Launch(wrapper=closed, env=env) as run:
+            run.wait_challenge()
+            run.type("31")
+            self.confirm_and_check(run, b"31\r\n")
+
+    def test_a_fifo_among_the_fonts_does_not_hold_a_close_or_the_end(self):
+        # fontconfig's thread blocks for good opening the FIFO. (what, a
+        # signal a moment after the start or None, how long the end may take)
+        tmp = self.scratch_folder("bq-e2e-fifo-")
+        faces = tmp / "faces"
+        faces.mkdir()
+        shutil.copy2("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", faces)
+        os.mkfifo(faces / "evil.ttf")
+        env = dict(os.environ, FONTCONFIG_FILE=str(fontconfig_listing(tmp, faces)))
+        for what, sig, within in [("SIGTERM", signal.SIGTERM, 2.5), ("nothing", None, 9)]:
+            with self.subTest(what), launch.ProgramCopy(PROGRAM) as copy:
+                started = time.monotonic()
+                program = subprocess.Popen([copy.exe], env=env, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=program: p.poll() is None and (p.kill(), p.wait()))
+                if sig:
+                    wait_for("the program's window", lambda: challenge_windows(program.pid))
+                    program.send_signal(sig)
+                try:
+                    code = program.wait(timeout=within)
+                except subprocess.TimeoutExpired:
+                    raise AssertionError("still running %.1f s after the start" % within)
+                lines = program.stderr.read().decode().splitlines()
+                self.assertEqual(code, 0, "exit code; stderr %r" % lines)
+                if not sig:
+                    self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
+                    print("    gave up on fonts after %.1f s" % (time.monotonic() - started))
 
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
