@@ -34,13 +34,12 @@ run:
 run-windows: build-windows
 	@scripts/run-windows
 
-# Unit tests first (fast), then the same under the sanitizers, a few seconds
-# of each fuzzer, and the end-to-end suites of both programs.
+# Unit tests first (fast), then, side by side, the same under the sanitizers
+# with a few seconds of each fuzzer, and the end-to-end suites of both programs.
 test: build
 	@ctest --preset linux
-	@scripts/test-sanitize
-	@scripts/fuzz 3
-	@scripts/test-e2e
+	@scripts/side-by-side "sanitizers and fuzzers" "scripts/test-sanitize && scripts/fuzz 3" \
+	  "end-to-end suites" scripts/test-e2e
 
 # The start-up run is kept, and drawn as the README's chart (docs/startup.png).
 bench: build-linux

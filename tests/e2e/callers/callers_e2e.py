@@ -594,7 +594,8 @@ if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "callers", [
         cases.Part("info", ProgramInfo),
         cases.Part("linux", LinuxExamples),
-        cases.Part("windows", WindowsExamples),
-        cases.Part("archives", Archives),
+        # One Wine prefix, booted once, with one server: they take turns.
+        cases.Part("windows", WindowsExamples, serial="wine"),
+        cases.Part("archives", Archives, serial="wine"),
     ], required=[PROGRAM, EXE, FIXTURE, MAN_PAGE], prepare=scratch_and_prefix,
         around_part=around_part, part_timeout=300))

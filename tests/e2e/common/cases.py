@@ -8,6 +8,11 @@ suite's artefact folder, sets up what all parts share, and starts itself once
 per part on its own Xvfb (scripts/with-xvfb). There, with --part, it runs that
 part's cases in the order they are written. Arguments select cases by part of
 their name.
+
+The parts run at the same time (at most BQ_E2E_JOBS at once; 1 runs them one
+after another), except those that name the same `serial` resource, which take
+turns in the order they are written. Each part's output is held back and
+printed whole, in the order the parts are written.
 """
 import argparse
 import contextlib
@@ -16,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -26,12 +32,28 @@ ROOT = Path(__file__).resolve().parents[3]
 
 
 class Part:
-    """One part of a suite: its cases, whether its display has openbox, and
-    anything else the suite's around_part sets up for it (`setting`)."""
+    """One part of a suite: its cases, whether its display has openbox,
+    anything else the suite's around_part sets up for it (`setting`), and what
+    it shares with other parts that makes them take turns (`serial`, any name:
+    for example one Wine prefix, whose server and windows all its parts see).
+    With `split`, its cases are dealt out in turn to that many parts, NAME-1,
+    NAME-2 and so on, which run at the same time like any others."""
 
-    def __init__(self, name, cases, window_manager=True, setting=None):
+    def __init__(self, name, cases, window_manager=True, setting=None, serial=None, split=1):
         self.name, self.cases, self.window_manager = name, cases, window_manager
-        self.setting = setting
+        self.setting, self.serial, self.split = setting, serial, split
+        self.share = (0, 1)  # this part's cases: every share[1]-th, from share[0]
+
+    def pieces(self):
+        if self.split <= 1:
+            return [self]
+        out = []
+        for k in range(self.split):
+            piece = Part("%s-%d" % (self.name, k + 1), self.cases, self.window_manager,
+                         self.setting, self.serial)
+            piece.share = (k, self.split)
+            out.append(piece)
+        return out
 
 
 class Case(unittest.TestCase):
@@ -64,12 +86,13 @@ class _Result(unittest.TextTestResult):
         self.stream.flush()
 
 
-def _cases_in_written_order(cases, names):
+def _cases_in_written_order(part, names):
     loader = unittest.TestLoader()
-    methods = [m for m in loader.getTestCaseNames(cases)
-               if not names or any(n in m for n in names)]
-    methods.sort(key=lambda m: getattr(cases, m).__code__.co_firstlineno)
-    return unittest.TestSuite(cases(m) for m in methods)
+    methods = loader.getTestCaseNames(part.cases)
+    methods.sort(key=lambda m: getattr(part.cases, m).__code__.co_firstlineno)
+    first, every = part.share
+    methods = [m for m in methods[first::every] if not names or any(n in m for n in names)]
+    return unittest.TestSuite(part.cases(m) for m in methods)
 
 
 def _inner(part, names, around_part):
@@ -77,8 +100,36 @@ def _inner(part, names, around_part):
     sys.stdout.flush()
     with (around_part(part) if around_part else contextlib.nullcontext()):
         result = unittest.TextTestRunner(stream=sys.stdout, verbosity=0, resultclass=_Result) \
-            .run(_cases_in_written_order(part.cases, names))
+            .run(_cases_in_written_order(part, names))
     return 0 if result.wasSuccessful() else 1
+
+
+def _jobs():
+    value = os.environ.get("BQ_E2E_JOBS", "")
+    if value:
+        if not value.isdigit() or int(value) < 1:
+            sys.exit("BQ_E2E_JOBS must be a whole number of at least 1, not %r" % value)
+        return int(value)
+    return max(1, min(6, (os.cpu_count() or 2) // 2))
+
+
+def _run_part(script, part, names, env, part_timeout):
+    """One part on a display of its own: (exit status, its whole output, seconds)."""
+    cmd = [str(ROOT / "scripts" / "with-xvfb")] + ([] if part.window_manager else ["--no-wm"])
+    cmd += ["--", sys.executable, "-u", str(Path(script).resolve()), "--part", part.name, *names]
+    started = time.monotonic()
+    with tempfile.TemporaryFile() as out:
+        try:
+            rc = subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, timeout=part_timeout).returncode
+        except subprocess.TimeoutExpired:
+            rc = None
+        out.seek(0)
+        text = out.read().decode("utf-8", "replace")
+    if rc is None:
+        text += "the %s part ran out of time (%d s)\n" % (part.name, part_timeout)
+        rc = 1
+    return rc, text, time.monotonic() - started
 
 
 def _outer(script, parts, names, required, prepare, part_timeout):
@@ -88,20 +139,47 @@ def _outer(script, parts, names, required, prepare, part_timeout):
         return 1
     shutil.rmtree(screen.artifacts, ignore_errors=True)
     screen.artifacts.mkdir(parents=True, exist_ok=True)
+    parts = [p for p in parts if _cases_in_written_order(p, names).countTestCases()]
+    # Parts that share something run in one line, one after another; the lines
+    # run side by side, as many at once as there are jobs.
+    lines = {}
+    for part in parts:
+        lines.setdefault(part.serial or id(part), []).append(part)
+    slots = threading.Semaphore(_jobs())
+    results = {part.name: None for part in parts}
+    done = threading.Condition()
     status = 0
     with (prepare() if prepare else contextlib.nullcontext()) as env:
         env = dict(os.environ, **(env or {}))
+
+        def run_line(line):
+            for part in line:
+                with slots:
+                    try:
+                        result = _run_part(script, part, names, env, part_timeout)
+                    except BaseException as e:  # the runner itself: still a result
+                        result = (1, "the %s part could not run: %r\n" % (part.name, e), 0.0)
+                with done:
+                    results[part.name] = result
+                    done.notify_all()
+
+        threads = [threading.Thread(target=run_line, args=(line,), daemon=True)
+                   for line in lines.values()]
+        for t in threads:
+            t.start()
         for part in parts:
-            if not _cases_in_written_order(part.cases, names).countTestCases():
-                continue
-            cmd = [str(ROOT / "scripts" / "with-xvfb")] + ([] if part.window_manager else ["--no-wm"])
-            cmd += ["--", sys.executable, str(Path(script).resolve()), "--part", part.name, *names]
-            try:
-                rc = subprocess.run(cmd, env=env, timeout=part_timeout).returncode
-            except subprocess.TimeoutExpired:
-                print("the %s part ran out of time" % part.name, file=sys.stderr)
-                rc = 1
-            status |= rc
+            with done:
+                done.wait_for(lambda: results[part.name] is not None)
+            rc, text, took = results[part.name]
+            sys.stdout.write(text)
+            if rc != 0:
+                print("the %s part FAILED (exit %d, %.0f s)" % (part.name, rc, took))
+            else:
+                print("the %s part passed (%.0f s)" % (part.name, took))
+            sys.stdout.flush()
+            status |= 1 if rc else 0
+        for t in threads:
+            t.join()
     return status
 
 
@@ -111,6 +189,7 @@ def run_suite(script, suite, parts, required=(), prepare=None, around_part=None,
     `prepare` (outer run, once) and `around_part` (inner run, per part, given
     the part) are optional context managers; what `prepare` yields is added
     to the environment of every part."""
+    parts = [piece for part in parts for piece in part.pieces()]
     parser = argparse.ArgumentParser(description=(sys.modules["__main__"].__doc__ or "").strip(),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("names", nargs="*", help="run only the cases whose names contain one")

@@ -413,9 +413,11 @@ class WindowManagerCases(LinuxCase):
             self.confirm_and_check(run, b"11\r\n")
 
     def test_without_a_caller_opens_in_the_middle_of_the_work_area(self):
-        # openbox leaves _NET_ACTIVE_WINDOW naming the last caller after it is gone:
-        # no window, or one that no longer exists, are both "no caller".
-        active = x11.root_property("_NET_ACTIVE_WINDOW").split()[-1]
+        # openbox leaves _NET_ACTIVE_WINDOW naming the last caller after it is gone,
+        # and sets none before a first window is active: no property, no window,
+        # or one that no longer exists, are all "no caller".
+        active = x11.root_property("_NET_ACTIVE_WINDOW")
+        active = active.split()[-1] if "window id" in active else "0x0"
         self.assertTrue(active == "0x0" or not x11.window_exists(active),
                         "a window is active: " + active)
         with Launch(caller=False) as run:
@@ -1397,6 +1399,6 @@ class NoWindowManagerCases(LinuxCase):
 
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
-        cases.Part("wm", WindowManagerCases),
+        cases.Part("wm", WindowManagerCases, split=2),
         cases.Part("nowm", NoWindowManagerCases, window_manager=False),
     ], required=[PROGRAM, FIXTURE]))

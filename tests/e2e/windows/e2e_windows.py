@@ -1097,13 +1097,18 @@ def around_part(part):
     global WORK, WINE_ENV, LABEL
     WORK = Path(os.environ["BQ_E2E_WORK"])
     prefix = Path(os.environ["BQ_E2E_PREFIX"])
+    extra = {}
     if part.setting:
         fonts, code_page = part.setting
         LABEL = part.name
-        WINE_ENV = wine_env(prefix.with_name("prefix-fon") if fonts == "fon" else prefix,
-                            LC_ALL=LOCALES[code_page])
-    else:
-        WINE_ENV = wine_env(prefix)
+        prefix = prefix.with_name("prefix-fon") if fonts == "fon" else prefix
+        extra = dict(LC_ALL=LOCALES[code_page])
+    # The parts run at the same time, and every process of a prefix shares its
+    # server, its windows and its registry (one part's terminate or
+    # wineserver -k would end another's program): each part has a copy.
+    own = WORK / f"prefix-{part.name}"
+    shutil.copytree(prefix, own, symlinks=True)
+    WINE_ENV = wine_env(own, **extra)
     server = ["wineserver", "-p"]
     if os.geteuid() == 0 and shutil.which("setpriv"):
         server = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + server
@@ -1117,12 +1122,13 @@ def around_part(part):
             server.wait(timeout=10)
         except subprocess.TimeoutExpired:
             server.kill()
+        shutil.rmtree(own, ignore_errors=True)
 
 
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "windows", [
-        cases.Part("wm", WindowManagerCases),
-        cases.Part("nowm", NoWindowManagerCases, window_manager=False),
+        cases.Part("wm", WindowManagerCases, split=3),
+        cases.Part("nowm", NoWindowManagerCases, window_manager=False, split=2),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
          for fonts, cp in FOCUSED_RUNS],
         required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
