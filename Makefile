@@ -58,7 +58,7 @@ screenshots: build
 dist: build
 	@scripts/dist
 
-# Regenerates the committed pictures from their drawing code.
+# Redraws the committed pictures (ui/art's BMP and ICO files) from their drawing code.
 art: build-linux
 	@build/linux/artgen ui/art
 

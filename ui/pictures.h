@@ -1,8 +1,8 @@
 // The button glyphs and the application icon, each in the sizes drawn for it.
-// Their pixels come from tools/artgen: as arrays in ui/art/pictures.cpp
-// (generated; run `make art`, do not edit by hand), or in the Windows program
-// as its bitmap resources, read by backends/win32 instead of the arrays. Each
-// program holds them once.
+// Their pixels are drawn by tools/artgen into the BMP and ICO files of ui/art/
+// (`make art`). The Windows program holds those files as its resources, read
+// by backends/win32; the others get arrays the build makes from the same files
+// (pictures.cpp in the build tree). Each program holds them once.
 #pragma once
 #include "forms/picture.h"
 

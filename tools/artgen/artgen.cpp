@@ -1,15 +1,18 @@
 // artgen: draws Brimquell's button glyphs and application icon from plain
-// geometry and writes them as BMP/ICO (for the Windows resource compiler) and
-// as C++ source (ui/art/pictures.cpp, for every backend).
+// geometry and writes them as BMP/ICO, the one committed form (ui/art/: the
+// Windows resources hold them as they are); and turns those files into C++
+// arrays for the programs that do not read the Windows resources.
 //
-//   artgen OUTDIR              writes the glyphs' BMP files (refresh.bmp, refresh-48.bmp,
-//                              refresh-64.bmp, and so for confirm), brimquell.ico, pictures.cpp
-//   artgen --preview OUT.png   writes an enlarged preview sheet (OUTDIR may follow)
+//   artgen OUTDIR               writes the glyphs' BMP files (refresh.bmp, refresh-48.bmp,
+//                               refresh-64.bmp, and so for confirm) and brimquell.ico
+//   artgen --preview OUT.png    writes an enlarged preview sheet (OUTDIR may follow)
+//   artgen --source ARTDIR OUT  writes the C++ arrays behind ui/pictures.h, read from the
+//                               BMP/ICO files in ARTDIR (the build makes them from ui/art/)
 //
 // The pictures are in artwork.cpp, built on geometry.cpp; writers.cpp lays out
-// the files and preview.cpp the sheet. Standard library only, no clocks, no
-// randomness: the output is a pure function of these files, so regenerating
-// must reproduce the committed bytes.
+// the files, readers.cpp reads them back, preview.cpp draws the sheet.
+// Standard library only, no clocks, no randomness: the output is a pure
+// function of these files, so regenerating must reproduce the committed bytes.
 
 #include <cstdio>
 #include <filesystem>
@@ -20,10 +23,42 @@
 
 #include "artwork.h"
 #include "preview.h"
+#include "readers.h"
 #include "writers.h"
+
+namespace {
+
+// The arrays of pictures.cpp, from the files the Windows program is built with.
+int WriteSource(const std::string& art, const std::string& out) {
+  using namespace artgen;
+  std::vector<Image> refresh, confirm, icons;
+  std::string data;
+  bool ok = true;
+  for (auto [name, glyphs] : {std::pair{"refresh", &refresh}, std::pair{"confirm", &confirm}}) {
+    for (const char* size : {"", "-48", "-64"}) {
+      const std::string file = std::string(name) + size + ".bmp";
+      ok = ok && ReadFile(art + "/" + file, data) && ReadBmp(data, file, *glyphs);
+    }
+  }
+  // The Linux program hands the window manager the icons up to 64 px.
+  ok = ok && ReadFile(art + "/brimquell.ico", data) && ReadIco(data, "brimquell.ico", 64, icons);
+  if (!ok) return 1;
+  auto pointers = [](const std::vector<Image>& images) {
+    std::vector<const Image*> all;
+    for (const Image& img : images) all.push_back(&img);
+    return all;
+  };
+  const std::vector<PictureFamily> families = {{"RefreshGlyph", pointers(refresh)},
+                                               {"ConfirmGlyph", pointers(confirm)},
+                                               {"AppIcon", pointers(icons)}};
+  return WriteFile(out, Source(families)) ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace artgen;
+  if (argc == 4 && std::string(argv[1]) == "--source") return WriteSource(argv[2], argv[3]);
   std::string preview, outdir;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -37,7 +72,9 @@ int main(int argc, char** argv) {
     }
   }
   if (outdir.empty() && preview.empty()) {
-    std::fprintf(stderr, "usage: artgen OUTDIR | artgen --preview OUT.png [OUTDIR]\n");
+    std::fprintf(stderr,
+                 "usage: artgen OUTDIR | artgen --preview OUT.png [OUTDIR] |"
+                 " artgen --source ARTDIR OUT.cpp\n");
     return 2;
   }
 
@@ -79,13 +116,7 @@ int main(int argc, char** argv) {
     };
     glyph_files("refresh", refresh);
     glyph_files("confirm", confirm);
-    // The Linux program hands the window manager the icons up to 64 px.
-    std::vector<PictureFamily> families(3);
-    families[0] = {"RefreshGlyph", pointers(refresh, 64)};
-    families[1] = {"ConfirmGlyph", pointers(confirm, 64)};
-    families[2] = {"AppIcon", pointers(icons, 64)};
-    ok = ok && WriteFile(dir + "brimquell.ico", Ico(pointers(icons, 256))) &&
-         WriteFile(dir + "pictures.cpp", Source(families));
+    ok = ok && WriteFile(dir + "brimquell.ico", Ico(pointers(icons, 256)));
   }
   return ok ? 0 : 1;
 }

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Regenerates the pictures into OUTDIR and requires them to be byte-for-byte
-# the committed ui/art/ files; then checks the committed files themselves:
-# pictures.cpp compiles against ui/pictures.h, and (with python3) an
-# independent reader of the BMP/ICO/PNG layout agrees with pictures.cpp pixel
-# for pixel. CTest runs it with the artgen the build made; without one it builds
-# its own with $CXX (default g++).
+# the committed ui/art/ files; then makes pictures.cpp from the committed files
+# as the build does, and checks it: it compiles against ui/pictures.h, and
+# (with python3) an independent reader of the BMP/ICO/PNG layout agrees with
+# it pixel for pixel. CTest runs it with the artgen the build made; without one
+# it builds its own with $CXX (default g++).
 # Usage: tools/artgen/check.sh OUTDIR [ARTGEN]
 set -eu
 [ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: $0 OUTDIR [ARTGEN]" >&2; exit 2; }
@@ -12,9 +12,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$1
 mkdir -p "$out"
 pictures="refresh.bmp refresh-48.bmp refresh-64.bmp confirm.bmp confirm-48.bmp confirm-64.bmp
-  brimquell.ico pictures.cpp"
+  brimquell.ico"
 # Files left from an earlier run must not pass for ones this run failed to make.
-for f in $pictures; do rm -f "$out/$f"; done
+for f in $pictures pictures.cpp; do rm -f "$out/$f"; done
 cxx=${CXX:-g++}
 
 artgen=${2:-}
@@ -33,8 +33,9 @@ for f in $pictures; do
 done
 [ "$status" -eq 0 ] || exit 1
 
-if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -I"$root" -fsyntax-only "$root/ui/art/pictures.cpp"; then
-  echo "check: ui/art/pictures.cpp does not compile against ui/pictures.h" >&2
+"$artgen" --source "$root/ui/art" "$out/pictures.cpp"
+if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -I"$root" -fsyntax-only "$out/pictures.cpp"; then
+  echo "check: the pictures.cpp made from ui/art does not compile against ui/pictures.h" >&2
   exit 1
 fi
 
@@ -43,10 +44,10 @@ if ! command -v python3 >/dev/null 2>&1; then
   echo "check: ui/art is up to date"
   exit 0
 fi
-python3 - "$root/ui/art" <<'PY' || { echo "check: ui/art files are malformed" >&2; exit 1; }
+python3 - "$root/ui/art" "$out/pictures.cpp" <<'PY' || { echo "check: ui/art files are malformed" >&2; exit 1; }
 import re, struct, sys, zlib
 art = sys.argv[1]
-src = open(art + "/pictures.cpp").read()
+src = open(sys.argv[2]).read()
 
 def array(name):
     body = re.search(r"k%s\[[^]]*\] = \{(.*?)\};" % name, src, re.S).group(1)

@@ -1,6 +1,6 @@
-// artgen's outputs as bytes: the BMP and ICO files for the Windows resource
-// compiler, the C++ source behind ui/pictures.h, and a plain PNG for the
-// preview. Each returns the whole file; WriteFile puts it on disk.
+// artgen's outputs as bytes: the BMP and ICO files (ui/art/), the C++ source
+// behind ui/pictures.h made from them, and a plain PNG for the preview. Each
+// returns the whole file; WriteFile puts it on disk.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct PictureFamily {
   std::vector<const Image*> sizes;
 };
 
-// ui/art/pictures.cpp: each size's pixels (and mask) as arrays, and for each
+// pictures.cpp: each size's pixels (and mask) as arrays, and for each
 // family the accessor declared in ui/pictures.h, its name with an "s".
 std::string Source(const std::vector<PictureFamily>& families);
 
