@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/launch_settings.h"
 #include "challenge/random.h"
 #include "forms/forms.h"
+#include "ui/launch_settings.h"
 #include "ui/UBrimquell.h"
 
 namespace bq {

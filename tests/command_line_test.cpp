@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
-#include "app/launch_settings.h"
+#include "ui/launch_settings.h"
 
 namespace bq {
 namespace {

@@ -50,5 +50,30 @@ if "$check" "$work/tree" >/dev/null 2>&1; then
   failures=$((failures + 1))
 fi
 
+# With the folders each library declares: a file may include another folder's
+# header only where its own folder uses that folder (the ui/app cycle the
+# libraries were split to break must not come back through a header).
+layer_case() {  # EXPECTED(pass|fail) LAYERS INCLUDING-FILE INCLUDE-LINE
+  rm -rf "$work/tree" && mkdir -p "$work/tree/app" "$work/tree/ui" "$work/tree/challenge" \
+    "$work/tree/answer" "$work/tree/forms" "$work/tree/text"
+  printf '#pragma once\n' >"$work/tree/forms/types.h"
+  printf '#pragma once\n' >"$work/tree/app/startup.h"
+  printf '#pragma once\n#include "forms/types.h"\n' >"$work/tree/ui/form.h"
+  printf '%s\n' "$4" >>"$work/tree/$3"
+  printf '%b' "$2" >"$work/layers"
+  if "$check" "$work/tree" "$work/layers" >"$work/out" 2>&1; then got=pass; else got=fail; fi
+  if [ "$got" != "$1" ]; then
+    echo "FAIL: expected $1, got $got for $3: $4 with layers $2"
+    sed 's/^/    /' "$work/out"
+    failures=$((failures + 1))
+  fi
+}
+all='text:\nforms:\nanswer:\nchallenge:forms text\nui:forms challenge\napp:ui forms\n'
+layer_case pass "$all" app/main.cpp '#include "ui/form.h"'
+layer_case pass "$all" ui/form.cpp '#include "ui/form.h"'
+layer_case fail "$all" ui/form.cpp '#include "app/startup.h"'
+layer_case fail "$all" answer/file.cpp '#include "forms/types.h"'
+layer_case fail 'text:\nforms:\nanswer:\nchallenge:\napp:ui forms\n' ui/form.cpp '#include <string>'
+
 [ "$failures" -eq 0 ] || exit 1
 echo "core_includes_test: every case as expected"

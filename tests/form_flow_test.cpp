@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/launch_settings.h"
 #include "tests/support/files.h"
 #include "tests/support/form_fixture.h"
+#include "ui/launch_settings.h"
 #include "ui/UBrimquell.h"
 
 namespace bq {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "answer/answer_file.h"
-#include "app/launch_settings.h"
 #include "challenge/drawing.h"
+#include "ui/launch_settings.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/paths.h"
 #include "backends/fltk/fltk_error_box.h"
 #include "backends/fltk/fltk_form_peer.h"
 #include "backends/fltk/fontconfig_start.h"
@@ -25,6 +24,7 @@
 #include "backends/posix/posix_system.h"
 #include "canvas/memory_canvas.h"
 #include "forms/forms.h"
+#include "text/paths.h"
 
 namespace bq::fltk {
 

@@ -2,9 +2,9 @@
 // console to print them on and keeps taking every argument as a challenge.
 #include "backends/fltk/info_options.h"
 
-#include "app/launch_settings.h"
-#include "app/paths.h"
 #include "bq_version.h"
+#include "text/paths.h"
+#include "ui/launch_settings.h"
 
 namespace bq::fltk {
 

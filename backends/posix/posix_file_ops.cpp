@@ -18,7 +18,7 @@
 #include <string>
 
 #include "answer/io_error.h"
-#include "app/paths.h"
+#include "text/paths.h"
 
 namespace bq::posix {
 

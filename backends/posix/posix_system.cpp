@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "app/paths.h"
+#include "text/paths.h"
 #include "text/utf8.h"
 
 namespace bq::posix {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "answer/temp_name.h"
-#include "app/paths.h"
 #include "backends/win32/win32_handles.h"
+#include "text/paths.h"
 
 namespace bq::win32 {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/launch_settings.h"
 #include "backends/null/null_platform.h"
 #include "backends/posix/posix_file_ops.h"
 #include "tests/support/files.h"
+#include "ui/launch_settings.h"
 #include "ui/UBrimquell.h"
 
 namespace bq::test {

@@ -1,7 +1,7 @@
 // The paths and the title derived from the module path.
-#include "app/launch_settings.h"
+#include "ui/launch_settings.h"
 
-#include "app/paths.h"
+#include "text/paths.h"
 
 namespace bq {
 
