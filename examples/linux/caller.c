@@ -2,8 +2,9 @@
    it: delete the answer file beside the real program, fork and exec the
    program, waitpid for it, then the file's presence is the answer.
      cc -o caller caller.c && ./caller CHALLENGE [CAPTION]
-   BRIMQUELL names the program (default: on PATH). Prints "answer: ..." and
-   exits 0, or prints "no answer" and exits 1. */
+   BRIMQUELL names the program (default: on PATH). Exit code: 0 and
+   "answer: ..." printed for an answer, 1 and "no answer" for none, 2 with a
+   message on stderr when the hand-off could not be done. */
 #define _DEFAULT_SOURCE
 #include <errno.h>
 #include <limits.h>
@@ -63,7 +64,8 @@ int main(int argc, char **argv) {
   snprintf(answer_file, sizeof answer_file, "%.*s/RESULT.txt",
            (int)(strrchr(program, '/') - program), program);
 
-  /* An earlier answer would pass for this one: it must go first. */
+  /* An earlier answer would pass for this one: it must go, or nothing can be
+     told. */
   if (unlink(answer_file) != 0 && errno != ENOENT) {
     fprintf(stderr, "caller: cannot delete %s: %s\n", answer_file, strerror(errno));
     return 2;
@@ -78,12 +80,15 @@ int main(int argc, char **argv) {
   }
   if (pid == 0) {
     execv(program, args);
+    perror("caller: execv");
     _exit(127);
   }
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  /* The exit code is always 0: nothing to learn from it. */
+  /* The program's exit code is always 0: nothing to learn from it, but 127
+     is the child saying it could not start it. */
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 2;
 
   FILE *f = fopen(answer_file, "rb");
   if (!f && errno == ENOENT) {

@@ -3,7 +3,8 @@
 
     caller.py CHALLENGE [CAPTION]      (BRIMQUELL names the program; default: on PATH)
 
-Prints "answer: ..." and exits 0, or prints "no answer" and exits 1.
+Exit code: 0 and "answer: ..." printed for an answer, 1 and "no answer" for
+none, 2 with a message on stderr when the hand-off could not be done.
 ask() is the part to copy into a program of your own.
 """
 import os
@@ -13,14 +14,17 @@ import sys
 
 
 def ask(challenge, caption=None, program="Brimquell"):
-    """The answer as bytes (b"" for an empty one), or None for no answer."""
+    """The answer as bytes (b"" for an empty one), or None for no answer.
+    Raises OSError when the hand-off cannot be done: the program is not
+    found, or an earlier answer cannot be deleted or the new one read."""
     found = shutil.which(program)
     if found is None:
         raise FileNotFoundError(f"{program} not found")
     # The answer lands beside the program itself, symlinks resolved.
     real = os.path.realpath(found)
     answer_file = os.path.join(os.path.dirname(real), "RESULT.txt")
-    # An earlier answer would pass for this one: it must go first.
+    # An earlier answer would pass for this one: it must go, or nothing can
+    # be told (any error but "not there" is raised).
     try:
         os.remove(answer_file)
     except FileNotFoundError:
@@ -41,7 +45,11 @@ def main():
         print("usage: caller.py CHALLENGE [CAPTION]", file=sys.stderr)
         return 2
     caption = sys.argv[2] if len(sys.argv) > 2 else None
-    answer = ask(sys.argv[1], caption, os.environ.get("BRIMQUELL", "Brimquell"))
+    try:
+        answer = ask(sys.argv[1], caption, os.environ.get("BRIMQUELL", "Brimquell"))
+    except OSError as e:
+        print(f"caller.py: {e}", file=sys.stderr)
+        return 2
     if answer is None:
         print("no answer")
         return 1

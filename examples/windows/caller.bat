@@ -3,17 +3,20 @@ rem A caller of Brimquell.exe in a batch file, as the README's callers' guide
 rem tells it: delete the answer file beside the program, start it and wait
 rem for it, then the file's presence is the answer.
 rem   caller.bat CHALLENGE [CAPTION]   (quote each text: "7+5=" "Type the sum:")
-rem BRIMQUELL names the program (default: Brimquell.exe in the folder above
-rem this file, as the release archive lays it out). Prints "answer: ..." and
-rem exits 0, or prints "no answer" and exits 1.
+rem BRIMQUELL names the program; else Brimquell.exe on PATH; else the one in
+rem the folder above this file, as the release archive lays it out.
+rem Exit code: 0 and "answer: ..." printed for an answer, 1 and "no answer"
+rem for none, 2 with a message on stderr when the hand-off could not be done.
 setlocal DisableDelayedExpansion
 if "%~1"=="" (>&2 echo usage: caller.bat CHALLENGE [CAPTION]& exit /b 2)
+if not defined BRIMQUELL for %%P in (Brimquell.exe) do set "BRIMQUELL=%%~$PATH:P"
 if not defined BRIMQUELL set "BRIMQUELL=%~dp0..\Brimquell.exe"
+if not exist "%BRIMQUELL%" (>&2 echo caller.bat: %BRIMQUELL% not found& exit /b 2)
 for %%P in ("%BRIMQUELL%") do set "ANSWER_FILE=%%~dpPRESULT.txt"
 
-rem An earlier answer would pass for this one: it must go first.
+rem An earlier answer would pass for this one: it must go, or nothing can be told.
 if exist "%ANSWER_FILE%" del "%ANSWER_FILE%"
-if exist "%ANSWER_FILE%" (>&2 echo cannot delete %ANSWER_FILE%& exit /b 2)
+if exist "%ANSWER_FILE%" (>&2 echo caller.bat: cannot delete %ANSWER_FILE%& exit /b 2)
 
 rem start /wait: otherwise nothing waits for a GUI program. The texts go on
 rem as they were given, quotes included (the program drops the quotes).

@@ -5,8 +5,9 @@
      i686-w64-mingw32-gcc -o caller.exe caller.c     (or: cl caller.c)
      caller.exe CHALLENGE [CAPTION]
    BRIMQUELL names the program (default: Brimquell.exe, searched like a
-   command). Prints "answer: ..." and exits 0, or prints "no answer" and
-   exits 1. Texts are in the system's ANSI code page. */
+   command). Exit code: 0 and "answer: ..." printed for an answer, 1
+   and "no answer" for none, 2 with a message on stderr when the hand-off
+   could not be done. Texts are in the system's ANSI code page. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -70,7 +71,8 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  /* An earlier answer would pass for this one: it must go first. */
+  /* An earlier answer would pass for this one: it must go, or nothing can be
+     told. */
   if (!DeleteFileA(answer_file) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     fprintf(stderr, "caller: cannot delete %s (error %lu)\n", answer_file, GetLastError());
     return 2;

@@ -51,6 +51,11 @@ def project_version():
     return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.M).group(1)
 
 
+def copyright_line():
+    """The project's copyright line, as LICENSE has it (the one place)."""
+    return re.search(r"(?m)^Copyright .*$", (ROOT / "LICENSE").read_text()).group(0)
+
+
 def run(args, env=None, timeout=20, **kw):
     return subprocess.run([str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=env, timeout=timeout, **kw)
@@ -123,10 +128,13 @@ class ProgramInfo(Scratch):
         self.assertEqual(page.returncode, 0, page.stderr)
         text = re.sub(r".\x08", "", page.stdout.decode())
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE ANSWER FILE",
-                        "CALLER PROTOCOL", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"):
+                        "CALLER PROTOCOL", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES",
+                        "COPYRIGHT"):
             self.assertRegex(text, rf"(?m)^{heading}$")
-        for word in ("RESULT.txt", "DISPLAY", "FONTCONFIG_FILE", "SIGTERM", "--version"):
-            self.assertIn(word, text)
+        for word in ("RESULT.txt", "DISPLAY", "FONTCONFIG_FILE", "SIGTERM", "--version",
+                     copyright_line(), "MIT License", "THIRD-PARTY-NOTICES.txt",
+                     "based in part on the work of the FLTK project"):
+            self.assertIn(word, " ".join(text.split()))
         self.assertRegex(text.splitlines()[-1], rf"^Brimquell {re.escape(version)} ")
 
     def test_the_guides_code_is_the_examples_code(self):
@@ -138,6 +146,14 @@ class ProgramInfo(Scratch):
                              for f in sorted(EXAMPLES.rglob("caller.*")))
         for block in blocks:
             self.assertIn(block, examples)
+
+    def test_the_changelog_names_this_version_first(self):
+        versions = re.findall(r"(?m)^## (\d+\.\d+\.\d+) \(\d{4}-\d\d-\d\d\)$",
+                              (ROOT / "CHANGELOG.md").read_text())
+        self.assertEqual(versions[:1], [project_version()])
+        self.assertIn("1.0.0", versions)
+        self.assertEqual(versions, sorted(versions, key=lambda v: [int(n) for n in v.split(".")],
+                                          reverse=True))
 
     def test_the_readmes_pictures_are_committed_with_when_and_where(self):
         readme = (ROOT / "README.md").read_text()
@@ -162,7 +178,7 @@ class ProgramInfo(Scratch):
         self.assertEqual(fixed[4:6], packed)
         strings = {}
         for key in ("FileVersion", "ProductVersion", "FileDescription", "ProductName",
-                    "OriginalFilename"):
+                    "OriginalFilename", "LegalCopyright"):
             # A String block: its key and NUL in UTF-16, padding to 4 bytes (the
             # resource data is 4-aligned in the file too), the value and NUL.
             at = data.find(f"{key}\0".encode("utf-16-le"))
@@ -176,6 +192,7 @@ class ProgramInfo(Scratch):
         self.assertEqual(strings["ProductVersion"], version)
         self.assertEqual(strings["ProductName"], "Brimquell")
         self.assertEqual(strings["OriginalFilename"], "Brimquell.exe")
+        self.assertEqual(strings["LegalCopyright"], f"{copyright_line()}. MIT License.")
         self.assertTrue(strings["FileDescription"])
 
 
@@ -240,12 +257,22 @@ class LinuxCaller(Caller):
         subprocess.run(["wmctrl", "-c", "Brimquell"], check=True, timeout=10)
 
 
+# What the person types, and what every caller must print: blanks trimmed,
+# backslashes as typed (a shell's echo turns \t, \n and \c into a tab, a line
+# break and the end), an empty answer that is still an answer.
+ANSWERS = [(" 12 ", "12"), ("C:\\temp\\new\\cut", "C:\\temp\\new\\cut"), ("", "")]
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
 class LinuxExamples(Scratch):
-    """The shell, Python and C callers, each finding the program through a
-    symlink on PATH and run from another folder, as a caller's would be."""
+    """The shell, Python and C callers, and the manual page's snippet, each
+    finding the program through a symlink on PATH and run from another folder,
+    as a caller's would be."""
 
     @classmethod
     def setUpClass(cls):
+        # Open to every user: one case runs the callers as nobody.
+        os.chmod(WORK, 0o755)
         cls.c_caller = Path(WORK) / "caller"
         subprocess.run(["cc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-O2", "-o",
                         cls.c_caller, EXAMPLES / "linux" / "caller.c"], check=True, timeout=60)
@@ -260,34 +287,33 @@ class LinuxExamples(Scratch):
                         "man page": ["sh", cls.man_caller]}
 
     def setUp(self):
-        self.real, link = self.copy_of_linux_program()
+        self.real, self.link = self.copy_of_linux_program()
         self.answer_file = self.real.parent / "RESULT.txt"
         self.env = without("BRIMQUELL")
-        self.env["PATH"] = f"{link.parent}:{self.env['PATH']}"
+        self.env["PATH"] = f"{self.link.parent}:{self.env['PATH']}"
 
-    def start(self, kind, *args, env=None):
-        return LinuxCaller(self, self.commands[kind] + list(args), env=env or self.env)
+    def start(self, kind, *args, env=None, wrapper=()):
+        return LinuxCaller(self, [*wrapper, *self.commands[kind], *args], env=env or self.env)
 
     def earlier_answer(self):
         self.answer_file.write_bytes(b"an earlier answer\r\n")
 
-    def test_each_reads_the_answer_and_never_an_earlier_one(self):
+    def test_each_prints_the_answer_as_typed_and_never_an_earlier_one(self):
         for kind in self.commands:
-            with self.subTest(kind):
-                self.earlier_answer()
-                with self.start(kind, "7+5=", "Type the sum:") as caller:
-                    caller.window()
-                    self.assertFalse(self.answer_file.exists(), "the earlier answer is still there")
-                    caller.answer(" 12 ")
-                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+            for typed, answer in ANSWERS:
+                with self.subTest(kind, typed=typed):
+                    self.earlier_answer()
+                    with self.start(kind, "7+5=", "Type the sum:") as caller:
+                        caller.window()
+                        self.assertFalse(self.answer_file.exists(),
+                                         "the earlier answer is still there")
+                        caller.answer(typed)
+                        self.assertEqual(caller.finish()[:2], (0, f"answer: {answer}\n"))
+                    self.assertEqual(self.answer_file.read_bytes(), answer.encode() + b"\r\n")
 
-    def test_each_tells_an_empty_answer_from_none(self):
+    def test_each_finds_no_answer_after_a_close(self):
         for kind in self.commands:
             with self.subTest(kind):
-                with self.start(kind, "2+9=") as caller:
-                    caller.answer("")
-                    self.assertEqual(caller.finish()[:2], (0, "answer: \n"))
                 self.earlier_answer()
                 with self.start(kind, "2+9=") as caller:
                     caller.close_window()
@@ -304,6 +330,26 @@ class LinuxExamples(Scratch):
                         self.assertEqual(caller.finish(timeout=10)[:2], (1, "no answer\n"))
                     self.assertFalse(self.answer_file.exists())
         self.assertEqual(len(windows_named("Brimquell")), 1)
+
+    def test_each_stops_with_2_when_the_hand_off_cannot_be_done(self):
+        # An old answer that another user owns, in a folder this user cannot
+        # write: deleting it fails, and going on would read it as the new one.
+        # Run as nobody, since root deletes anything.
+        for folder in (self.real.parent, self.link.parent):
+            os.chmod(folder, 0o755)
+        os.chmod(self.c_caller, 0o755)
+        no_program = dict(self.env, PATH=os.environ["PATH"])
+        for case, env in (("undeletable old answer", self.env), ("no program", no_program)):
+            for kind in self.commands:
+                with self.subTest(kind, case=case):
+                    self.answer_file.write_bytes(b"OLD-ROOT-ANSWER\r\n")
+                    with self.start(kind, "7+5=", env=env, wrapper=NOBODY) as caller:
+                        code, out, err = caller.finish(timeout=15)
+                    self.assertEqual((code, out), (2, ""), err)
+                    self.assertTrue(err.strip(), "no message on stderr")
+                    self.assertNotIn(b"Traceback", err)
+                    self.assertEqual(self.answer_file.read_bytes(), b"OLD-ROOT-ANSWER\r\n")
+                    self.assertEqual(windows_named("Brimquell"), [])
 
 
 def winpath(path):
@@ -377,15 +423,23 @@ class WineCaller(Caller):
         super().stop()
 
 
-def windows_caller(test, folder, kind, *texts):
-    """The C or batch caller in folder/examples, run under Wine."""
+def windows_caller(test, folder, kind, *texts, examples=None, path=None, brimquell=True):
+    """The C or batch caller in examples (default folder/examples), run under
+    Wine; the C caller is told the program by BRIMQUELL, the batch file finds
+    it by itself, with `path` put first on PATH."""
+    examples = examples or folder / "examples"
     if kind == "c":
-        env = wine_env(BRIMQUELL=winpath(folder / "Brimquell.exe"))
-        return WineCaller(test, ["wine", folder / "examples" / "caller.exe", *texts], env)
-    # cmd's own quoting: a one-line batch file says exactly what a user would type.
-    ask = folder / "ask.bat"
+        env = wine_env(BRIMQUELL=winpath(folder / "Brimquell.exe")) if brimquell else wine_env()
+        return WineCaller(test, ["wine", examples / "caller.exe", *texts], env)
+    # cmd's own quoting: a one-line batch file says exactly what a user would
+    # type. It hands over to caller.bat rather than call it: Wine's call
+    # makes every exit code but 0 a 1.
+    ask = examples.parent / "ask.bat"
     quoted = " ".join(f'"{t}"' for t in texts)
-    ask.write_bytes(f'@call "%~dp0examples\\caller.bat" {quoted}\r\n'.encode())
+    line = f'@"{winpath(examples)}\\caller.bat" {quoted}\r\n'
+    if path:
+        line = f'@set "PATH={winpath(path)};%PATH%"\r\n' + line
+    ask.write_bytes(line.encode())
     return WineCaller(test, ["wine", "cmd", "/c", winpath(ask)], wine_env())
 
 
@@ -408,34 +462,83 @@ class WindowsExamples(Scratch):
         shutil.copy(EXAMPLES / "windows" / "caller.bat", self.dir / "examples" / "caller.bat")
         self.answer_file = self.dir / "RESULT.txt"
 
-    def start(self, kind, *texts):
-        return windows_caller(self, self.dir, kind, *texts)
+    def start(self, kind, *texts, **kw):
+        return windows_caller(self, self.dir, kind, *texts, **kw)
 
-    def test_each_passes_the_texts_and_reads_the_answer(self):
+    def test_each_passes_the_texts_and_prints_the_answer_as_typed(self):
         # A caption the C runtime's quoting would mangle: blanks, a tab, a
         # trailing backslash. The batch file passes what cmd was given.
         for kind, caption in (("c", "Type the sum:\t(digits) C:\\"), ("batch", "Type the sum:")):
-            with self.subTest(kind):
-                self.answer_file.write_bytes(b"an earlier answer\r\n")
-                with self.start(kind, "7+5=", caption) as caller:
-                    w = caller.window()
-                    self.assertFalse(self.answer_file.exists(), "the earlier answer is still there")
-                    self.assertIn(caption, [c[5] for c in w.children])
-                    caller.answer(" 12 ")
-                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+            for typed, answer in ANSWERS:
+                with self.subTest(kind, typed=typed):
+                    self.answer_file.write_bytes(b"an earlier answer\r\n")
+                    with self.start(kind, "7+5=", caption) as caller:
+                        w = caller.window()
+                        self.assertFalse(self.answer_file.exists(),
+                                         "the earlier answer is still there")
+                        self.assertIn(caption, [c[5] for c in w.children])
+                        caller.answer(typed)
+                        self.assertEqual(caller.finish()[:2], (0, f"answer: {answer}\n"))
+                    self.assertEqual(self.answer_file.read_bytes(), answer.encode() + b"\r\n")
 
-    def test_each_tells_an_empty_answer_from_none(self):
+    def test_each_finds_no_answer_after_a_close(self):
         for kind in ("c", "batch"):
             with self.subTest(kind):
-                with self.start(kind, "2+9=") as caller:
-                    caller.answer("")
-                    self.assertEqual(caller.finish()[:2], (0, "answer: \n"))
                 self.answer_file.write_bytes(b"an earlier answer\r\n")
                 with self.start(kind, "2+9=") as caller:
                     caller.close_window()
                     self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
                 self.assertFalse(self.answer_file.exists())
+
+    def test_the_batch_caller_finds_the_program_on_path(self):
+        # The batch file away from the program: only PATH can lead to it.
+        elsewhere = self.folder("bq-win-elsewhere-") / "examples"
+        elsewhere.mkdir()
+        shutil.copy(EXAMPLES / "windows" / "caller.bat", elsewhere / "caller.bat")
+        with self.start("batch", "7+5=", examples=elsewhere, path=self.dir) as caller:
+            caller.answer("12")
+            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+        self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+
+    def test_each_stops_with_2_when_the_old_answer_cannot_be_deleted(self):
+        flag = self.dir / "release-hold"
+        self.addCleanup(flag.touch)
+
+        def read_only():
+            self.answer_file.chmod(0o444)  # Wine's read-only attribute
+
+        def held():
+            # Another program reading it without delete sharing.
+            holder = subprocess.Popen(["wine", FIXTURE, "hold", winpath(self.answer_file),
+                                       winpath(flag)], env=wine_env(), stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+            self.addCleanup(holder.wait, 20)
+            self.assertIn(b"held", holder.stdout.readline())
+
+        for how in (read_only, held):
+            for kind in ("c", "batch"):
+                with self.subTest(kind, old_answer=how.__name__):
+                    flag.unlink(missing_ok=True)
+                    if self.answer_file.exists():
+                        self.answer_file.chmod(0o644)
+                    self.answer_file.write_bytes(b"OLD-ANSWER\r\n")
+                    try:
+                        how()
+                        with self.start(kind, "7+5=") as caller:
+                            code, out, err = caller.finish(timeout=20)
+                    finally:
+                        flag.touch()
+                    self.assertEqual((code, out), (2, ""), err)
+                    self.assertIn(b"cannot delete", err)
+                    self.assertEqual(self.answer_file.read_bytes(), b"OLD-ANSWER\r\n")
+
+    def test_each_stops_with_2_without_the_program(self):
+        (self.dir / "Brimquell.exe").unlink()
+        for kind in ("c", "batch"):
+            with self.subTest(kind):
+                code, out, err = self.start(kind, "7+5=").finish()
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn(b"not found", err)
 
     def test_the_c_caller_refuses_what_the_program_cannot_be_given(self):
         for text in ('say "hi"', ""):
@@ -455,17 +558,46 @@ DESKTOP_LIBRARIES = {"libX11.so.6", "libXext.so.6", "libXrender.so.1", "libXft.s
                      "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2"}
 
 
-def readme_pictures():
-    """What the README shows, by its own links."""
-    pictures = sorted(set(re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)",
-                                     (ROOT / "README.md").read_text())))
-    assert pictures, "the README shows no picture"
-    return pictures
+# A file the guides may name that is not in the archive: the answer file.
+MADE_BY_THE_PROGRAM = {"RESULT.txt"}
+
+
+def file_names_in(guide):
+    """Every file of a folder that a guide names: a relative path ending in
+    one of the archives' extensions, or LICENSE (with / for a backslash)."""
+    names = re.findall(r"(?<![\w./~\\%$@-])((?:[\w-]+[/\\])*[\w-]+\.(?:1|sh|py|c|bat|exe|md|txt)"
+                       r"|LICENSE)(?![\w.])", guide)
+    return {n.replace("\\", "/") for n in names}
+
+
+def listed_in(guide):
+    """The files the guide's "What is in this folder" list gives, one a line."""
+    section = guide.split("What is in this folder")[1].split("\n\n", 2)[1]
+    return {re.match(r"- `?([^`:]+)`?:", line).group(1).replace("\\", "/")
+            for line in section.splitlines() if line.startswith("- ")}
+
+
+def packages_named_by(name):
+    """The fonts a Linux program needs, as scripts/install-deps names them."""
+    text = (ROOT / "scripts" / "install-deps").read_text()
+    return re.search(rf'(?m)^{name}="([^"]*)"', text).group(1).split()
+
+
+def owner_of(path):
+    """The Debian package of an installed file, by the name dpkg knows it
+    under (with /usr merged, /lib/... may be the only one)."""
+    real = os.path.realpath(path)
+    for name in (path, real, real.removeprefix("/usr")):
+        out = run(["dpkg", "-S", name])
+        if out.returncode == 0:
+            return out.stdout.decode().split(":", 1)[0]
+    raise AssertionError(f"no package owns {path}")
 
 
 class Archives(Scratch):
-    """make dist's two archives: reproducible, laid out as the README says,
-    and each unpacked into a fresh folder runs from there with its examples."""
+    """make dist's two archives: reproducible, with their sums, laid out as
+    their guides say, and each unpacked into a fresh folder runs from there
+    with its examples."""
 
     @classmethod
     def setUpClass(cls):
@@ -478,7 +610,8 @@ class Archives(Scratch):
 
     def test_the_same_inputs_give_the_same_bytes(self):
         # Other file times, another umask and time zone: nothing of it may show.
-        touched = [ROOT / "README.md", *sorted((EXAMPLES).rglob("caller.*"))]
+        touched = [ROOT / "README.md", ROOT / "LICENSE", ROOT / "CHANGELOG.md",
+                   *sorted((ROOT / "release").rglob("*.*")), *sorted(EXAMPLES.rglob("caller.*"))]
         times = [(f, f.stat()) for f in touched]
         self.addCleanup(lambda: [os.utime(f, ns=(st.st_atime_ns, st.st_mtime_ns)) for f, st in times])
         for f in touched:
@@ -487,21 +620,64 @@ class Archives(Scratch):
         subprocess.run(["sh", "-c", 'umask 077 && exec "$@"', "sh", ROOT / "scripts" / "dist",
                         "--out", again], check=True, timeout=120, stdout=subprocess.DEVNULL,
                        env=dict(os.environ, TZ="Asia/Tokyo"))
-        for archive in (self.tar, self.zip):
-            self.assertEqual((again / archive.name).read_bytes(), archive.read_bytes(), archive.name)
+        for name in (self.tar.name, self.zip.name, "SHA256SUMS"):
+            self.assertEqual((again / name).read_bytes(), (self.out / name).read_bytes(), name)
+
+    def test_the_sums_check_both_archives(self):
+        out = run(["sha256sum", "-c", "SHA256SUMS"], cwd=self.out)
+        self.assertEqual((out.returncode, out.stdout.decode(), out.stderr),
+                         (0, f"{self.tar.name}: OK\n{self.zip.name}: OK\n", b""))
+        # A damaged archive is caught (the sums are of these very bytes).
+        damaged = self.folder("bq-sums-")
+        shutil.copy(self.out / "SHA256SUMS", damaged)
+        shutil.copy(self.zip, damaged)
+        (damaged / self.tar.name).write_bytes(self.tar.read_bytes()[:-1])
+        self.assertEqual(run(["sha256sum", "-c", "SHA256SUMS"], cwd=damaged).returncode, 1)
+
+    def check_notices(self, text, components, copyright_of):
+        """Each component the issue of statically linked code names, with its
+        package's copyright file word for word."""
+        for name in components:
+            self.assertRegex(text, rf"(?m)^\d+\. {re.escape(name)}", name)
+        for package in copyright_of:
+            copyright_text = (Path("/usr/share/doc") / package / "copyright").read_text()
+            self.assertIn(copyright_text.strip().replace("\r\n", "\n"),
+                          text.replace("\r\n", "\n"), package)
+
+    def check_guide(self, guide, files):
+        """The guide of an unpacked folder names only what is in it, and
+        lists all of it."""
+        self.assertNotIn("@VERSION@", guide)
+        self.assertIn(f"Brimquell {self.version}", guide)
+        self.assertEqual(listed_in(guide), files)
+        self.assertLessEqual(file_names_in(guide) - MADE_BY_THE_PROGRAM, files)
 
     def test_the_linux_archive(self):
         top = f"Brimquell-{self.version}-linux-x86_64"
         with tarfile.open(self.tar) as tar:
             members = tar.getmembers()
+            files = {m.name[len(top) + 1:]: tar.extractfile(m).read()
+                     for m in members if m.isfile()}
         self.assertEqual([m.name for m in members], [
-            top, f"{top}/Brimquell", f"{top}/Brimquell.1", f"{top}/README.md",
-            f"{top}/docs", *[f"{top}/{p}" for p in readme_pictures()],
+            top, f"{top}/Brimquell", f"{top}/Brimquell.1", f"{top}/CHANGELOG.md",
+            f"{top}/LICENSE", f"{top}/README.md", f"{top}/THIRD-PARTY-NOTICES.txt",
             f"{top}/examples", f"{top}/examples/caller.c", f"{top}/examples/caller.py",
             f"{top}/examples/caller.sh"])
         self.assertEqual({(m.uid, m.gid, m.mtime) for m in members}, {(0, 0, members[0].mtime)})
         executable = {m.name.rsplit("/", 1)[-1] for m in members if m.isfile() and m.mode & 0o111}
         self.assertEqual(executable, {"Brimquell", "caller.py", "caller.sh"})
+        for name in ("LICENSE", "CHANGELOG.md", "examples/caller.sh", "examples/caller.py",
+                     "examples/caller.c"):
+            self.assertEqual(files[name], (ROOT / name.replace("examples/", "examples/linux/"))
+                             .read_bytes(), name)
+        self.check_notices(files["THIRD-PARTY-NOTICES.txt"].decode(),
+                           ["FLTK", "libXft", "libXinerama", "libXcursor", "libXrender",
+                            "libXfixes", "libXext", "GCC runtime"],
+                           ["libfltk1.3-dev", "libxft-dev", "libxext-dev"])
+        guide = files["README.md"].decode()
+        self.check_guide(guide, set(files))
+        self.assertIn("Brimquell is based in part on the work of the FLTK project",
+                      " ".join(guide.split()))
 
         where = self.folder("bq-unpacked-")
         subprocess.run(["tar", "-xzf", self.tar, "-C", where], check=True, timeout=60)
@@ -509,32 +685,56 @@ class Archives(Scratch):
         needed = set(re.findall(r"\(NEEDED\).*\[(.*)\]",
                                 run(["readelf", "-d", unpacked / "Brimquell"]).stdout.decode()))
         self.assertLessEqual(needed, DESKTOP_LIBRARIES)  # FLTK is linked in
-        version = run([unpacked / "Brimquell", "--version"], env=without("DISPLAY"))
-        self.assertEqual(version.stdout, f"Brimquell {self.version}\n".encode())
+        # What the guide says the program needs: the package of every library
+        # it names, and the faces install-deps installs for it.
+        libraries = dict(re.findall(r"(?m)^\s*(\S+) => (\S+)",
+                                    run(["ldd", unpacked / "Brimquell"]).stdout.decode()))
+        for package in [owner_of(libraries[n]) for n in needed if n in libraries] + \
+                packages_named_by("FONTS"):
+            self.assertIn(f"`{package}`", guide)
         page = run(["man", "-l", unpacked / "Brimquell.1"], env=dict(os.environ, MANWIDTH="80"))
         self.assertIn(b"CALLER PROTOCOL", page.stdout)
-        # The archive's own caller against the archive's own program.
-        env = dict(os.environ, BRIMQUELL=str(unpacked / "Brimquell"))
-        with LinuxCaller(self, [unpacked / "examples" / "caller.sh", "7+5="], env=env) as caller:
-            caller.answer("12")
-            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-        self.assertEqual((unpacked / "RESULT.txt").read_bytes(), b"12\r\n")
+
+        # The guide's install for one user, as it stands, in a new user's home.
+        home = self.folder("bq-home-")
+        install = re.search(r"(?ms)^## Install for one user\n.*?^```sh\n(.*?)^```$", guide).group(1)
+        env = dict(without("BRIMQUELL"), HOME=str(home))
+        done = run(["sh", "-eu", "-c", install], env=env, cwd=self.out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        installed = home / ".local" / "opt" / top
+        env["PATH"] = f"{home / '.local' / 'bin'}:{env['PATH']}"
+        version = run(["Brimquell", "--version"], env=without("DISPLAY") | {"PATH": env["PATH"]})
+        self.assertEqual(version.stdout, f"Brimquell {self.version}\n".encode())
+        # Its callers, as the guide gives them, from the installed folder.
+        commands = re.findall(r"(?m)^ {4,}((?:flock \S+ )?examples/caller\.sh .*)$", guide)
+        self.assertEqual(len(commands), 2, commands)
+        for command in commands:
+            with self.subTest(command):
+                with LinuxCaller(self, ["sh", "-c", command], env=env, cwd=installed) as caller:
+                    caller.answer("12")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+                self.assertEqual((installed / "RESULT.txt").read_bytes(), b"12\r\n")
 
     def test_the_windows_archive(self):
         top = f"Brimquell-{self.version}-windows-x86"
         with zipfile.ZipFile(self.zip) as z:
             infos = z.infolist()
             self.assertEqual([i.filename for i in infos], [
-                f"{top}/", f"{top}/Brimquell.exe", f"{top}/README.txt",
-                f"{top}/docs/", *[f"{top}/{p}" for p in readme_pictures()],
+                f"{top}/", f"{top}/Brimquell.exe", f"{top}/CHANGELOG.txt", f"{top}/LICENSE.txt",
+                f"{top}/README.txt", f"{top}/THIRD-PARTY-NOTICES.txt",
                 f"{top}/examples/", f"{top}/examples/caller.bat", f"{top}/examples/caller.c"])
-            for picture in readme_pictures():
-                self.assertEqual(z.read(f"{top}/{picture}"), (ROOT / picture).read_bytes())
-            self.assertEqual(len({i.date_time for i in infos}), 1)
-            for name in ("README.txt", "examples/caller.bat", "examples/caller.c"):
-                text = z.read(f"{top}/{name}")
-                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: not CR LF")
-            self.assertEqual(z.read(f"{top}/Brimquell.exe"), EXE.read_bytes())
+            files = {i.filename[len(top) + 1:]: z.read(i) for i in infos if not i.is_dir()}
+        self.assertEqual(len({i.date_time for i in infos}), 1)
+        for name in ("README.txt", "LICENSE.txt", "CHANGELOG.txt", "THIRD-PARTY-NOTICES.txt",
+                     "examples/caller.bat", "examples/caller.c"):
+            text = files[name]
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: not CR LF")
+        self.assertEqual(files["Brimquell.exe"], EXE.read_bytes())
+        self.assertEqual(files["LICENSE.txt"].replace(b"\r\n", b"\n"),
+                         (ROOT / "LICENSE").read_bytes())
+        self.check_notices(files["THIRD-PARTY-NOTICES.txt"].decode(),
+                           ["mingw-w64 runtime", "GCC runtime"], ["mingw-w64-i686-dev"])
+        self.check_guide(files["README.txt"].decode().replace("\r\n", "\n"), set(files))
 
         where = self.folder("bq-unpacked-")
         subprocess.run(["unzip", "-q", self.zip, "-d", where], check=True, timeout=60)
