@@ -320,6 +320,21 @@ class LinuxExamples(Scratch):
                     self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
                 self.assertFalse(self.answer_file.exists())
 
+    def test_a_cancelled_run_leaves_no_answer_and_the_next_caller_its_window(self):
+        # timeout's SIGTERM, as the guide gives it; the next caller right after.
+        for kind in self.commands:
+            with self.subTest(kind):
+                self.answer_file.unlink(missing_ok=True)
+                cancel = dict(self.env, BRIMQUELL=str(self.link))
+                with LinuxCaller(self, ["sh", "-c", 'exec timeout 1 "$BRIMQUELL" 7+5='],
+                                 env=cancel) as run_out:
+                    run_out.window()
+                    self.assertEqual(run_out.finish()[0], 124)
+                self.assertFalse(self.answer_file.exists())
+                with self.start(kind, "7+5=") as caller:
+                    caller.answer("12")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+
     def test_each_gets_no_answer_beside_a_running_copy_or_without_a_display(self):
         self.running_copy(self.real)
         for kind in self.commands:
@@ -423,13 +438,13 @@ class WineCaller(Caller):
         super().stop()
 
 
-def windows_caller(test, folder, kind, *texts, examples=None, path=None, brimquell=True):
+def windows_caller(test, folder, kind, *texts, examples=None, setting=None):
     """The C or batch caller in examples (default folder/examples), run under
     Wine; the C caller is told the program by BRIMQUELL, the batch file finds
-    it by itself, with `path` put first on PATH."""
+    it by itself, after the cmd `setting` if one is given."""
     examples = examples or folder / "examples"
     if kind == "c":
-        env = wine_env(BRIMQUELL=winpath(folder / "Brimquell.exe")) if brimquell else wine_env()
+        env = wine_env(BRIMQUELL=winpath(folder / "Brimquell.exe"))
         return WineCaller(test, ["wine", examples / "caller.exe", *texts], env)
     # cmd's own quoting: a one-line batch file says exactly what a user would
     # type. It hands over to caller.bat rather than call it: Wine's call
@@ -437,8 +452,8 @@ def windows_caller(test, folder, kind, *texts, examples=None, path=None, brimque
     ask = examples.parent / "ask.bat"
     quoted = " ".join(f'"{t}"' for t in texts)
     line = f'@"{winpath(examples)}\\caller.bat" {quoted}\r\n'
-    if path:
-        line = f'@set "PATH={winpath(path)};%PATH%"\r\n' + line
+    if setting:
+        line = f"@{setting}\r\n" + line
     ask.write_bytes(line.encode())
     return WineCaller(test, ["wine", "cmd", "/c", winpath(ask)], wine_env())
 
@@ -490,15 +505,33 @@ class WindowsExamples(Scratch):
                     self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
                 self.assertFalse(self.answer_file.exists())
 
-    def test_the_batch_caller_finds_the_program_on_path(self):
-        # The batch file away from the program: only PATH can lead to it.
+    def test_the_batch_caller_finds_the_program_by_brimquell_or_path(self):
+        # The batch file away from the program: only the variable or PATH can
+        # lead to it (the guide's set "BRIMQUELL=...", or the folder on PATH).
         elsewhere = self.folder("bq-win-elsewhere-") / "examples"
         elsewhere.mkdir()
         shutil.copy(EXAMPLES / "windows" / "caller.bat", elsewhere / "caller.bat")
-        with self.start("batch", "7+5=", examples=elsewhere, path=self.dir) as caller:
-            caller.answer("12")
-            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-        self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+        for how, setting in (("BRIMQUELL", f'set "BRIMQUELL={winpath(self.dir)}\\Brimquell.exe"'),
+                             ("PATH", f'set "PATH={winpath(self.dir)};%PATH%"')):
+            with self.subTest(how):
+                with self.start("batch", "7+5=", examples=elsewhere, setting=setting) as caller:
+                    caller.answer("12")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
+                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+
+    def test_a_cancelled_run_leaves_no_answer_and_the_next_caller_its_window(self):
+        # The guide's two ways: WM_CLOSE to the TNolt window, TerminateProcess.
+        for cancel in ("close", "terminate"):
+            with self.subTest(cancel):
+                self.answer_file.write_bytes(b"an earlier answer\r\n")
+                with self.start("c", "7+5=") as caller:
+                    caller.window()
+                    fixture(cancel)
+                    self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
+                self.assertFalse(self.answer_file.exists())
+                with self.start("c", "7+5=") as caller:
+                    caller.answer("12")
+                    self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
 
     def test_each_stops_with_2_when_the_old_answer_cannot_be_deleted(self):
         flag = self.dir / "release-hold"
