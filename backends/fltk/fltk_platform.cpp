@@ -6,12 +6,14 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "backends/fltk/fltk_error_box.h"
 #include "backends/fltk/fltk_form_peer.h"
@@ -60,6 +62,24 @@ void OnWindowDestroyed(Fl_Window& window) {
   }
 }
 
+// FLTK reads its options (Fl::option) from ~/.fltk/fltk.org/fltk.prefs at
+// their first use (a tooltip, a key in the answer field) and, when the file
+// is not there, writes it with an empty group: a file in the user's home
+// that nothing asked for. Where there is none to read, the options are read
+// once now, with HOME naming a folder that cannot exist, so that the write
+// fails: the options are the same defaults either way. Before fontconfig's
+// thread begins: no thread may read the environment while it changes.
+void ReadToolkitOptionsWithoutWriting() {
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') return;
+  const std::string saved = home;
+  struct stat info {};
+  if (::stat((saved + "/.fltk/fltk.org/fltk.prefs").c_str(), &info) == 0) return;
+  ::setenv("HOME", "/dev/null/no-home", 1);
+  Fl::option(Fl::OPTION_ARROW_FOCUS);
+  ::setenv("HOME", saved.c_str(), 1);
+}
+
 }  // namespace
 
 // The folder is found and opened before anything else can happen: the answer
@@ -82,6 +102,7 @@ bool FltkPlatform::Connect(std::string* error) {
   Fl::fatal = OnFatal;
   // FLTK draws its text with Xft, which shares fontconfig with the canvas.
   canvas::GlyphCache::KeepFontconfig();
+  ReadToolkitOptionsWithoutWriting();
   if (!x11::OpenDisplay(connection_, error)) return false;
   connection_ = nullptr;
   // Overlaps the atoms, the form, FLTK's opening of the display and the

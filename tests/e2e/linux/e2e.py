@@ -537,6 +537,27 @@ class WindowManagerCases(LinuxCase):
             self.assertTrue(cache.is_dir() and os.listdir(cache), "%s start: no cache" % attempt)
             self.assertEqual(cache.stat().st_mode & 0o777, 0o700, "the cache folder is private")
 
+    def test_a_user_s_home_gets_nothing_but_the_compose_cache(self):
+        # A tooltip and keys make FLTK read its options, which it wrote to
+        # ~/.fltk when the user had none there.
+        home = Path(tempfile.mkdtemp(prefix="bq-e2e-home-"))
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chown(home, 65534, 65534)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update(HOME=str(home))
+        env.pop("XCOMPOSECACHE", None)
+        folder = Path(tempfile.mkdtemp(prefix="bq-e2e-"))
+        os.chown(folder, 65534, 65534)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        with Launch(env=env, wrapper=nobody, folder=folder) as run:
+            xdotool("mousemove", "--window", run.window, REFRESH[0], REFRESH[1])
+            time.sleep(0.9)  # the tooltip's delay
+            run.type("3")
+            self.confirm_and_check(run, b"3\r\n")
+        written = sorted(str(p.relative_to(home)) for p in home.rglob("*") if not p.is_dir())
+        self.assertEqual([w.split("/")[:2] for w in written], [[".cache", "brimquell-compose"]],
+                         "written in the home folder: %r" % written)
+
     def test_enter_and_escape_do_nothing_and_a_close_writes_nothing(self):
         with Launch() as run:
             earlier = b"earlier\r\n"
