@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "backends/fltk/fontconfig_start.h"
-#include "backends/fltk/x11_input_method.h"
 #include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 
@@ -139,8 +138,6 @@ void FormWindow::PrepareForTick(void* self) {
   auto* window = static_cast<FormWindow*>(self);
   window->redraw();
   Fl::flush();
-  // And the input method, which FLTK would have opened before the window.
-  x11::OpenInputMethod(*window);
   RereadTimerClock();
 }
 

@@ -19,9 +19,9 @@ void InternAtoms();
 // Our handlers: a non-fatal error is logged once on stderr and ignored; a lost
 // connection ends the program with code 0.
 void InstallErrorHandlers();
-// Hands the display to FLTK, which then interns its atoms and asks for the
-// extensions (a few milliseconds; the input method comes after the first
-// paint, x11_input_method.h). Called before the
+// Hands the display to FLTK, which then interns its atoms, opens the input
+// method (x11_input_method.h) and asks for the extensions (a few
+// milliseconds). Called before the
 // first FLTK call that needs the display, not by OpenDisplay, so that the
 // form (and its timer) need not wait for it. Once; later calls do nothing.
 void OpenToolkit();

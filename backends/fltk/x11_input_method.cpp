@@ -1,112 +1,100 @@
-// FLTK 1.3 opens the input method inside fl_open_display, before any window
-// exists, and keeps it where we cannot reach it. The program is linked with
-// XOpenIM wrapped (-Wl,--wrap=XOpenIM, FLTK being linked in): FLTK's call at
-// start-up is told there is no method, and once the window has been painted
-// FLTK is shown what it takes for an input method server that has gone (a
-// DestroyNotify of a window it does not know, while it has an input context,
-// and an XOpenIM that fails): it then opens the method again by its own code,
-// now for real, and FLTK's own enable_im gives it to the window. A key pressed
-// before that opens it before FLTK looks the key up, so that a compose
-// sequence typed as the window appears still composes. The end-to-end
-// compose cases stand guard: an FLTK that went another way would lose them.
+// Xlib talks to an input method server synchronously: a key FLTK filters
+// through the method waits in Xlib (XIfEvent, under _XimRead) for the
+// server's answer, with no time limit. A server that is not running, or that
+// is stopped, must therefore never be opened, and one that goes away while
+// the program runs must be noticed before the next key is sent to it.
+//   - At start-up the server's selection is asked for its locales, as Xlib's
+//     own opening does first; with no owner, or no answer in a moment, FLTK
+//     opens Xlib's own method instead (composing by the locale's table).
+//   - The server's window is watched (StructureNotify): when the server ends,
+//     its DestroyNotify reaches FLTK, whose recovery (a destroyed window it
+//     does not know while it has an input context) finds the server gone
+//     and opens Xlib's method. That event comes before any later key.
+// A server that stops answering while the program runs still holds a key in
+// Xlib; the close signals then end the program (x11_hang_watch.cpp).
 #include "backends/fltk/x11_input_method.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
+#include <poll.h>
+#include <time.h>
 
-// FLTK's input context: what its event handling filters and looks keys up
-// through. Exported by FLTK's X11 code, not declared in its headers.
-extern XIC fl_xim_ic;
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "backends/fltk/x11_internal.h"
+
+namespace bq::fltk::x11 {
 
 namespace {
 
-// What the next XOpenIM is told.
-enum class Gate {
-  kOpen,        // passed to Xlib
-  kHeld,        // no method (from FLTK's start-up until OpenInputMethod)
-  kRefuseOnce,  // no method this once (FLTK's check that the method is gone)
-};
-Gate g_gate = Gate::kOpen;
-// Whether FLTK's start-up XOpenIM came through here (FLTK linked in).
-bool g_held_back = false;
+// How long a running server may take to say which locales it serves.
+constexpr int kServerAnswerMs = 1000;
 
-// FLTK warns "XOpenIM() failed" on stderr for the call held back.
-void Quiet(const char*, ...) {}
+// The server XMODIFIERS names ("@im=NAME"); empty for none, or Xlib's own.
+std::string ServerName() {
+  const char* modifiers = std::getenv("XMODIFIERS");
+  const char* im = modifiers ? std::strstr(modifiers, "@im=") : nullptr;
+  if (!im) return {};
+  im += 4;
+  std::string name(im, std::strcspn(im, "@"));
+  if (name == "none" || name == "local") return {};
+  return name;
+}
 
-// Sees each event before FLTK does.
-int OpenBeforeKeys(void* raw, void*) {
-  const XEvent* event = static_cast<const XEvent*>(raw);
-  if (event->type == KeyPress) {
-    if (Fl_Window* window = fl_find(event->xany.window)) bq::fltk::x11::OpenInputMethod(*window);
+long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Whether the owner of `server` answers a request for its locales in time.
+bool ServerAnswers(Display* display, Atom server) {
+  const Atom locales = XInternAtom(display, "LOCALES", False);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window asker = XCreateWindow(display, Root(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                     CopyFromParent, CWOverrideRedirect, &attributes);
+  XConvertSelection(display, server, locales, locales, asker, CurrentTime);
+  XFlush(display);
+  bool answered = false;
+  const long until = NowMs() + kServerAnswerMs;
+  for (;;) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(display, asker, SelectionNotify, &event)) {
+      answered = event.xselection.property != None;
+      break;
+    }
+    const long left = until - NowMs();
+    if (left <= 0) break;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left));
+    XEventsQueued(display, QueuedAfterReading);
   }
-  return 0;
+  XDestroyWindow(display, asker);
+  return answered;
 }
 
 }  // namespace
 
-extern "C" XIM __real_XOpenIM(Display* display, XrmDatabase db, char* name, char* klass);
-
-extern "C" XIM __wrap_XOpenIM(Display* display, XrmDatabase db, char* name, char* klass) {
-  switch (g_gate) {
-    case Gate::kHeld:
-      g_held_back = true;
-      return nullptr;
-    case Gate::kRefuseOnce:
-      g_gate = Gate::kOpen;
-      return nullptr;
-    case Gate::kOpen:
-      break;
-  }
-  if (XIM im = __real_XOpenIM(display, db, name, klass)) return im;
-  // The server XMODIFIERS names is not running (or has gone): Xlib's own
-  // method then, with the locale's compose table. With no method at all FLTK
-  // would hand on a dead key's character in the locale's encoding, not UTF-8.
-  XSetLocaleModifiers("@im=none");
-  return __real_XOpenIM(display, db, name, klass);
-}
-
-namespace bq::fltk::x11 {
-
 void OpenFltkDisplay(_XDisplay* display) {
-  const auto warning = Fl::warning;
-  Fl::warning = Quiet;
-  g_gate = Gate::kHeld;
-  fl_open_display(display);
-  Fl::warning = warning;
-  Fl::add_system_handler(OpenBeforeKeys, nullptr);
-}
-
-void OpenInputMethod(Fl_Window& window) {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  const bool held_back = g_held_back && !fl_xim_ic;
-  g_gate = Gate::kOpen;
-  if (!held_back || !window.shown()) return;
   PrepareInputMethodLocale();
-
-  // Any non-null value will do: FLTK only tests it before it opens the method
-  // again, and clears it right after.
-  static char placeholder;
-  fl_xim_ic = reinterpret_cast<XIC>(&placeholder);
-  XEvent gone{};
-  gone.xdestroywindow.type = DestroyNotify;
-  gone.xdestroywindow.display = fl_display;
-  gone.xdestroywindow.event = RootWindow(fl_display, fl_screen);
-  gone.xdestroywindow.window = gone.xdestroywindow.event;
-  g_gate = Gate::kRefuseOnce;
-  fl_handle(gone);
-  g_gate = Gate::kOpen;
-  // An FLTK that took another way leaves the placeholder: no method then.
-  if (fl_xim_ic == reinterpret_cast<XIC>(&placeholder)) fl_xim_ic = nullptr;
-  if (!fl_xim_ic) return;
-  // The method's context follows FLTK's first window and takes the focus
-  // (FLTK moves it along at each FocusIn, gives it up at each FocusOut).
-  Fl::first_window(&window);
-  Fl::enable_im();
+  if (const std::string name = ServerName(); !name.empty()) {
+    const Atom server = XInternAtom(display, ("@server=" + name).c_str(), True);
+    const Window owner = server != None ? XGetSelectionOwner(display, server) : None;
+    if (owner == None || !ServerAnswers(display, server)) {
+      // Not running, or not answering: Xlib's own method, with the
+      // locale's compose table (with no method at all a dead key would
+      // reach the answer in the locale's encoding, not UTF-8).
+      XSetLocaleModifiers("@im=none");
+    } else {
+      ErrorTrap trap;
+      XSelectInput(display, owner, StructureNotifyMask);
+      trap.Failed();
+    }
+  }
+  fl_open_display(display);
 }
 
 }  // namespace bq::fltk::x11

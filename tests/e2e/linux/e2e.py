@@ -673,6 +673,32 @@ class WindowManagerCases(LinuxCase):
                     xdotool("key", "--delay", "30", "dead_acute", "e")
                     self.confirm_and_check(run, "c'eé".encode() + b"\r\n")
 
+    def test_an_input_method_server_that_dies_or_stops_costs_at_most_the_method(self):
+        # Xlib waits for the server's answer to each key with no time limit.
+        # (what, what befalls the server and when, what reaches the answer:
+        # the keys as typed, the server's conversion lost with the server).
+        table = [("killed while typing", "typing", signal.SIGKILL),
+                 ("stopped before the start", "before", signal.SIGSTOP)]
+        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
+        for what, when, sig in table:
+            with self.subTest(what):
+                sh("xprop", "-root", "-remove", "XIM_SERVERS")
+                server = subprocess.Popen(["uim-xim", "--engine=elatin"],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda s=server: (s.kill(), s.wait()))
+                wait_for("the input method server",
+                         lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+                if when == "before":
+                    server.send_signal(sig)
+                with Launch(caller=False, env=env, timeout=10) as run:
+                    run.wait_challenge()
+                    run.type("ab")
+                    if when == "typing":
+                        server.send_signal(sig)
+                        server.wait()
+                    run.type("c")
+                    self.confirm_and_check(run, b"abc\r\n")
+
     def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
         with Launch() as run:
             run.wait_challenge()
