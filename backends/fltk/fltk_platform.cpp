@@ -113,6 +113,7 @@ bool FltkPlatform::Connect(std::string* error) {
   x11::InternAtoms();
   ppi_ = x11::ScreenPixelsPerInch();
   x11::WatchForDestroyedWindows(OnWindowDestroyed);
+  x11::KeepInstanceSelection();
   if (close_signals_ >= 0) Fl::add_fd(close_signals_, FL_READ, OnCloseSignal, this);
   return true;
 }

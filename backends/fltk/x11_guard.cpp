@@ -3,11 +3,61 @@
 // trip under the grab and closes its connection; it creates nothing.
 #include "backends/fltk/x11_guard.h"
 
+#include <FL/Fl.H>
 #include <X11/Xlib.h>
 
 #include "backends/fltk/x11_display.h"
 
 namespace bq::fltk::x11 {
+
+namespace {
+
+Display* g_guard_display = nullptr;
+Atom g_selection = None;
+Window g_owner = None;
+
+// Under the grab: no other client's request runs between the look and the claim.
+bool Claim(Display* display) {
+  XGrabServer(display);
+  if (XGetSelectionOwner(display, g_selection) != None) {
+    XUngrabServer(display);
+    return false;
+  }
+  // The owner: an input-only window nobody sees, alive as long as our
+  // connection; its end (another client destroying it) is reported to us.
+  if (g_owner == None) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = StructureNotifyMask;
+    g_owner = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
+                            CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+  }
+  XSetSelectionOwner(display, g_selection, g_owner, CurrentTime);
+  const bool owned = XGetSelectionOwner(display, g_selection) == g_owner;
+  XUngrabServer(display);
+  XFlush(display);
+  return owned;
+}
+
+int OnGuardEvent(void* raw, void*) {
+  const XEvent* event = static_cast<const XEvent*>(raw);
+  const bool cleared = event->type == SelectionClear &&
+                       event->xselectionclear.selection == g_selection &&
+                       event->xselectionclear.window == g_owner;
+  const bool destroyed = event->type == DestroyNotify &&
+                         event->xdestroywindow.window == g_owner && g_owner != None;
+  if (!cleared && !destroyed) return 0;
+  // After a SelectionClear the owner window is still ours and owns it again.
+  if (destroyed) g_owner = None;
+  Claim(g_guard_display);
+  return 1;
+}
+
+}  // namespace
+
+void KeepInstanceSelection() {
+  if (g_guard_display && g_selection != None) Fl::add_system_handler(OnGuardEvent, nullptr);
+}
 
 InstanceGuard ClaimInstanceSelection(const std::string& name, void** connection, std::string* why) {
   *connection = nullptr;
@@ -20,23 +70,16 @@ InstanceGuard ClaimInstanceSelection(const std::string& name, void** connection,
     *why = "cannot name the one-copy selection on the display";
     return InstanceGuard::Unavailable;
   }
-  XGrabServer(display);
-  if (XGetSelectionOwner(display, selection) != None) {
-    XUngrabServer(display);
-    XCloseDisplay(display);
-    *connection = nullptr;
-    return InstanceGuard::AlreadyRunning;
-  }
-  // The owner: an input-only window nobody sees, alive as long as our connection.
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  const Window owner = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0,
-                                     InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
-  XSetSelectionOwner(display, selection, owner, CurrentTime);
-  const bool owned = XGetSelectionOwner(display, selection) == owner;
-  XUngrabServer(display);
-  XFlush(display);
-  if (!owned) {
+  g_guard_display = display;
+  g_selection = selection;
+  if (!Claim(display)) {
+    if (g_owner == None) {
+      // Another client owns it: another copy runs.
+      XCloseDisplay(display);
+      *connection = nullptr;
+      g_guard_display = nullptr;
+      return InstanceGuard::AlreadyRunning;
+    }
     *why = "cannot take the one-copy selection on the display";
     return InstanceGuard::Unavailable;
   }

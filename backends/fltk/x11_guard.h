@@ -20,4 +20,10 @@ namespace bq::fltk::x11 {
 // reports that).
 InstanceGuard ClaimInstanceSelection(const std::string& name, void** connection, std::string* why);
 
+// Once FLTK has the connection: when another client takes the selection
+// away (sets its owner to None, or destroys the owner's window), the running
+// copy takes it back where it is free again, so that a later copy still
+// finds it taken. One that another copy took in between stays that copy's.
+void KeepInstanceSelection();
+
 }  // namespace bq::fltk::x11

@@ -589,6 +589,27 @@ class WindowManagerCases(LinuxCase):
             run.type("3")
             self.confirm_and_check(run, b"3\r\n")
 
+    def test_one_copy_even_after_a_careless_client_takes_the_guard_away(self):
+        # A client destroys the window that owns the one-copy selection, or
+        # sets its owner to None: the running copy takes it back, and a
+        # second copy still ends at once.
+        def owner():
+            return sh(FIXTURE, "careless", "owner", TITLE).stdout.decode().split()[1]
+        for action in ("destroy", "none"):
+            with self.subTest(action), Launch() as run:
+                before = owner()
+                self.assertNotEqual(before, "0x0", "no owner")
+                sh(FIXTURE, "careless", action, TITLE)
+                wait_for("the running copy to take the guard back",
+                         lambda: owner() not in ("0x0", before if action == "destroy" else ""))
+                with launch.ProgramCopy(PROGRAM) as second:
+                    out = subprocess.run([second.exe, "second"], timeout=5,
+                                         stderr=subprocess.PIPE)
+                    self.assertEqual(out.returncode, 0, "the second copy's exit code")
+                self.assertEqual(challenge_windows(), [run.window], "windows")
+                run.type("8")
+                self.confirm_and_check(run, b"8\r\n")
+
     def test_fifty_launches_at_once_leave_one_window_and_the_others_end_at_once(self):
         n = 50
         with Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"]) as run:

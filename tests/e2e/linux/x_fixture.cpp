@@ -12,6 +12,9 @@
 //   clipboard FILE   owns CLIPBOARD and PRIMARY with the bytes of FILE until killed.
 //   wm-ready   says "ready" once the window manager answers requests (its
 //       start-up is over: a window mapped before that may never be managed).
+//   careless destroy|none|owner NAME   destroys the window that owns the
+//       selection NAME, or sets its owner to None, as a careless client could;
+//       says "owner 0xID" (the owner before, 0x0 for none).
 //   race N -- PROGRAM [ARG ...]
 //       forks N children that wait on one pipe and execs PROGRAM in each once
 //       the pipe closes, so they all start together; reports "go" at the
@@ -38,7 +41,7 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready ...");
+  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready|careless ...");
   dpy = XOpenDisplay(nullptr);
   if (!dpy) Die("no X display");
   XSetErrorHandler(IgnoreErrors);
@@ -48,5 +51,6 @@ int main(int argc, char** argv) {
   if (mode == "clipboard") return Clipboard(argc - 2, argv + 2);
   if (mode == "race") return Race(argc - 2, argv + 2);
   if (mode == "wm-ready") return WmReady();
+  if (mode == "careless") return Careless(argc - 2, argv + 2);
   Die("unknown mode " + mode);
 }

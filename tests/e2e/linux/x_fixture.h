@@ -39,6 +39,7 @@ int Caller(int argc, char** argv);
 int PlainWindow(int argc, char** argv);
 int Clipboard(int argc, char** argv);
 int WmReady();
+int Careless(int argc, char** argv);
 
 // x_fixture_race.cpp
 int Race(int argc, char** argv);

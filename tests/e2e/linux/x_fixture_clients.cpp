@@ -77,6 +77,27 @@ int Clipboard(int argc, char** argv) {
   }
 }
 
+// A client careless with another's selection: it destroys the owner's
+// window, or sets the owner to None; "owner" only prints it (0x0 for none).
+int Careless(int argc, char** argv) {
+  if (argc < 2) Die("careless needs destroy|none|owner and a selection name");
+  const std::string action = argv[0];
+  const Atom selection = XInternAtom(dpy, argv[1], False);
+  const Window owner = XGetSelectionOwner(dpy, selection);
+  if (action == "destroy" && owner != None) {
+    XDestroyWindow(dpy, owner);
+  } else if (action == "none") {
+    XSetSelectionOwner(dpy, selection, None, CurrentTime);
+  } else if (action != "owner") {
+    Die("careless: unknown action " + action);
+  }
+  XSync(dpy, False);
+  char line[64];
+  std::snprintf(line, sizeof line, "owner 0x%lx", owner);
+  Say(line);
+  return 0;
+}
+
 // A manager announces itself before its start-up is over; it answers a
 // _NET_REQUEST_FRAME_EXTENTS for a window it does not manage only from its
 // event loop, by setting _NET_FRAME_EXTENTS on it.
