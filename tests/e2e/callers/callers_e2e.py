@@ -763,8 +763,12 @@ class Archives(Scratch):
             text = files[name]
             self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: not CR LF")
         self.assertEqual(files["Brimquell.exe"], EXE.read_bytes())
-        self.assertEqual(files["LICENSE.txt"].replace(b"\r\n", b"\n"),
-                         (ROOT / "LICENSE").read_bytes())
+        for name, source in (("LICENSE.txt", ROOT / "LICENSE"),
+                             ("CHANGELOG.txt", ROOT / "CHANGELOG.md"),
+                             ("examples/caller.bat", EXAMPLES / "windows" / "caller.bat"),
+                             ("examples/caller.c", EXAMPLES / "windows" / "caller.c")):
+            self.assertEqual(files[name].replace(b"\r\n", b"\n"),
+                             source.read_bytes().replace(b"\r\n", b"\n"), name)
         self.check_notices(files["THIRD-PARTY-NOTICES.txt"].decode(),
                            ["mingw-w64 runtime", "GCC runtime"], ["mingw-w64-i686-dev"])
         self.check_guide(files["README.txt"].decode().replace("\r\n", "\n"), set(files))
