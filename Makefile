@@ -5,19 +5,20 @@
 #   make bench         run the benchmarks
 #   make dist          the release archives in build/dist/
 #   make screenshots   the README's pictures of both windows, into docs/
-.PHONY: all run run-windows test bench dist screenshots deps build build-linux build-windows art clean
+# Each target installs the packages of its own group (scripts/install-deps):
+# building installs compilers and libraries, not the tools the tests run.
+.PHONY: all run run-windows test bench dist screenshots build build-linux build-windows art clean
+.PHONY: deps-test deps-dist deps-bench
 
 all: build
 
-deps:
-	@scripts/install-deps test
-
-build-linux: deps
+build-linux:
+	@scripts/install-deps build
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux
 
 build-windows:
-	@scripts/install-deps windows
+	@scripts/install-deps build-windows
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows
 
@@ -31,19 +32,26 @@ run:
 	@cmake --build --preset run
 	@scripts/run
 
-run-windows: build-windows
+run-windows:
+	@scripts/install-deps run-windows
+	@$(MAKE) --no-print-directory build-windows
 	@scripts/run-windows
 
 # Unit tests first (fast), then, side by side, the same under the sanitizers
 # with a few seconds of each fuzzer, and the end-to-end suites of both programs.
-test: build
+deps-test:
+	@scripts/install-deps test
+
+test: deps-test build
 	@ctest --preset linux
 	@scripts/side-by-side "sanitizers and fuzzers" "scripts/test-sanitize && scripts/fuzz 3" \
 	  "end-to-end suites" scripts/test-e2e
 
 # The start-up run is kept, and drawn as the README's chart (docs/startup.png).
-bench: build-linux
+deps-bench:
 	@scripts/install-deps bench
+
+bench: deps-bench build-linux
 	@build/linux/bench/core_bench
 	@mkdir -p build/bench
 	@bench/startup/run 20 | tee build/bench/startup.txt
@@ -51,11 +59,14 @@ bench: build-linux
 	@bench/windows/run
 
 # The README's pictures of both windows, from their end-to-end cases.
-screenshots: build
+screenshots: deps-test build
 	@scripts/screenshots
 
 # Both archives from both programs, the same bytes for the same commit.
-dist: build
+deps-dist:
+	@scripts/install-deps dist
+
+dist: deps-dist build
 	@scripts/dist
 
 # Redraws the committed pictures (ui/art's BMP and ICO files) from their drawing code.
