@@ -1109,7 +1109,9 @@ class WindowManagerCases(LinuxCase):
 
             def unmount():
                 self.assertEqual(source.read_bytes(), b"mounted\r\n", "the mounted file")
-                sh("nsenter", "-t", run.pid, "-m", "umount", answer)
+                # --root: the path is the one the program sees, also from inside a chroot
+                # (entering a mount namespace alone starts at its real root).
+                sh("nsenter", "-t", run.pid, "-m", "--root", "umount", answer)
             self.error_dialog_then_retry(run, b"27\r\n", unmount, text="File busy.")
 
     def test_with_no_font_at_all_one_line_and_exit_code_0_and_any_one_face_still_works(self):
