@@ -5,14 +5,18 @@
 #include "backends/fltk/fltk_controls.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <cstdint>
 #include <map>
 #include <utility>
 
 #include "backends/fltk/fontconfig_start.h"
+#include "backends/fltk/x11_paste.h"
 #include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 
@@ -253,6 +257,42 @@ EditWidget::EditWidget(TEdit& edit, const TRect& r)
   maximum_size(edit.MaxLength > 0 ? edit.MaxLength : INT_MAX);
   // No callback at all: Enter is not ours to handle and passes on unused.
   when(FL_WHEN_NEVER);
+}
+
+EditWidget::~EditWidget() { x11::CancelPaste(); }
+
+void EditWidget::Paste(bool clipboard) {
+  Fl_Window* top = window();
+  if (!top) return;
+  x11::RequestPaste(*top, clipboard, [this](bool ok, const std::string& text) {
+    // One line: what comes before the first line break.
+    const std::string line = text.substr(0, text.find_first_of("\r\n"));
+    const int replaced = std::abs(position() - mark());
+    if (!ok || line.size() > static_cast<std::size_t>(INT_MAX - size()) ||
+        size() - replaced + static_cast<int>(line.size()) > maximum_size()) {
+      fl_beep(FL_BEEP_ERROR);
+      return;
+    }
+    replace(position(), mark(), line.data(), static_cast<int>(line.size()));
+  });
+}
+
+int EditWidget::handle(int event) {
+  // FLTK's own paste (Ctrl+V, Shift+Insert, the middle button's release)
+  // goes through its selection code; these go through ours instead.
+  if (event == FL_KEYBOARD) {
+    const int key = Fl::event_key();
+    const int state = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    if ((state == FL_CTRL && key == 'v') || (state == FL_SHIFT && key == FL_Insert)) {
+      Paste(true);
+      return 1;
+    }
+  }
+  if (event == FL_RELEASE && Fl::event_button() == FL_MIDDLE_MOUSE) {
+    Paste(false);
+    return 1;
+  }
+  return Fl_Input::handle(event);
 }
 
 // --- flat glyph buttons

@@ -90,6 +90,15 @@ class ImageWidget : public Fl_Widget {
 class EditWidget : public Fl_Input {
  public:
   EditWidget(TEdit& edit, const TRect& r);
+  ~EditWidget() override;
+  // Pastes CLIPBOARD (else PRIMARY) at the cursor, by the program's own
+  // transfer (x11_paste.h): the first line of it, whole, as a single-line
+  // edit control keeps it; a paste that fails or does not fit is refused
+  // with a beep, the field as it was.
+  void Paste(bool clipboard);
+
+ protected:
+  int handle(int event) override;
 };
 
 // Reports the pointer to the speed button and paints the face it describes.

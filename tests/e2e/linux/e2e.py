@@ -183,6 +183,43 @@ def on_the_clipboard(data):
         os.unlink(f.name)
 
 
+def wait_for_field_text(run):
+    """Waits until the answer field shows text: a paste is inserted whole."""
+    # Right of where the empty field's cursor stands.
+    wait_for("the pasted text in the answer field", lambda: any(
+        px != CREAM_RGB for px in run.shot().region(14, 141, 80, 12)), 15)
+
+
+@contextlib.contextmanager
+def clipboard_owner(kind, data):
+    """xclip, or a Tk program (wish), owns CLIPBOARD with `data` while the block runs."""
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(data)
+    if kind == "xclip":
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i", f.name],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ready = lambda: sh("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",  # noqa: E731
+                           check=False).returncode == 0
+    else:
+        script = ("wm withdraw .\n"
+                  "set f [open {%s} rb]; set data [read $f]; close $f\n"
+                  "clipboard clear; clipboard append -- $data\n"
+                  "puts ready; flush stdout\n" % f.name)
+        owner = subprocess.Popen(["wish"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL)
+        owner.stdin.write(script.encode())
+        owner.stdin.flush()
+        line = owner.stdout.readline()
+        ready = lambda: line == b"ready\n"  # noqa: E731
+    try:
+        wait_for("the clipboard's owner", ready)
+        yield
+    finally:
+        owner.kill()
+        owner.wait()
+        os.unlink(f.name)
+
+
 def files_under(*folders):
     """Every path under the folders, for telling that nothing was touched."""
     found = set()
@@ -933,8 +970,25 @@ class WindowManagerCases(LinuxCase):
         body = ("answer ответ 12345 " * 60000).encode()[:1024 * 1024].decode(errors="ignore").strip()
         with on_the_clipboard(b" \t" + body.encode() + b"\t\n "), Launch() as run:
             xdotool("key", "ctrl+v")
-            time.sleep(0.5)
+            wait_for_field_text(run)
             self.confirm_and_check(run, body.encode() + b"\r\n")
+
+    def test_a_paste_of_any_size_from_any_owner_arrives_whole_and_on_one_line(self):
+        # (what, the owner, the clipboard's bytes, the answer): 2 MB crashed
+        # FLTK's own paste; Tk hands large texts over in pieces (INCR), which
+        # arrived cut short once in three; a single-line field keeps the
+        # first line, as the Windows edit control does.
+        table = [
+            ("2 MB from xclip", "xclip", b" 12 " * 500000, (b" 12 " * 500000).strip()),
+            ("200 KB from Tk", "tk", b" 34 " * 50000, (b" 34 " * 50000).strip()),
+            ("two lines", "xclip", b"line1\nline2\n", b"line1"),
+            ("two lines, CR LF", "tk", b"first\r\nsecond", b"first"),
+        ]
+        for what, owner, data, answer in table:
+            with self.subTest(what), clipboard_owner(owner, data), Launch() as run:
+                xdotool("key", "ctrl+v")
+                wait_for_field_text(run)
+                self.confirm_and_check(run, answer + b"\r\n")
 
     def test_one_copy_per_display_however_it_is_named_and_whatever_the_environment(self):
         # The display under another name, the runtime folder there or not, and a
