@@ -32,15 +32,17 @@ ROOT = Path(__file__).resolve().parents[3]
 
 
 class Part:
-    """One part of a suite: its cases, whether its display has openbox,
+    """One part of a suite: its cases, the window manager its display has
+    (openbox, another that scripts/with-xvfb starts, or None),
     anything else the suite's around_part sets up for it (`setting`), and what
     it shares with other parts that makes them take turns (`serial`, any name:
     for example one Wine prefix, whose server and windows all its parts see).
     With `split`, its cases are dealt out in turn to that many parts, NAME-1,
     NAME-2 and so on, which run at the same time like any others."""
 
-    def __init__(self, name, cases, window_manager=True, setting=None, serial=None, split=1):
-        self.name, self.cases, self.window_manager = name, cases, window_manager
+    def __init__(self, name, cases, window_manager="openbox", setting=None, serial=None,
+                 split=1):
+        self.name, self.cases, self.window_manager = name, cases, window_manager or None
         self.setting, self.serial, self.split = setting, serial, split
         self.share = (0, 1)  # this part's cases: every share[1]-th, from share[0]
 
@@ -96,7 +98,8 @@ def _cases_in_written_order(part, names):
 
 
 def _inner(part, names, around_part):
-    print("%s, with%s a window manager:" % (part.name, "" if part.window_manager else "out"))
+    print("%s, %s:" % (part.name, "with " + part.window_manager if part.window_manager
+                        else "without a window manager"))
     sys.stdout.flush()
     with (around_part(part) if around_part else contextlib.nullcontext()):
         result = unittest.TextTestRunner(stream=sys.stdout, verbosity=0, resultclass=_Result) \
@@ -115,7 +118,8 @@ def _jobs():
 
 def _run_part(script, part, names, env, part_timeout):
     """One part on a display of its own: (exit status, its whole output, seconds)."""
-    cmd = [str(ROOT / "scripts" / "with-xvfb")] + ([] if part.window_manager else ["--no-wm"])
+    wm = ["--wm", part.window_manager] if part.window_manager else ["--no-wm"]
+    cmd = [str(ROOT / "scripts" / "with-xvfb")] + wm
     cmd += ["--", sys.executable, "-u", str(Path(script).resolve()), "--part", part.name, *names]
     started = time.monotonic()
     with tempfile.TemporaryFile() as out:

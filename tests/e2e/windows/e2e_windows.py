@@ -1128,7 +1128,7 @@ def around_part(part):
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "windows", [
         cases.Part("wm", WindowManagerCases, split=3),
-        cases.Part("nowm", NoWindowManagerCases, window_manager=False, split=2),
+        cases.Part("nowm", NoWindowManagerCases, window_manager=None, split=2),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
          for fonts, cp in FOCUSED_RUNS],
         required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
