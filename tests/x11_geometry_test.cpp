@@ -12,37 +12,74 @@
 namespace bq::fltk {
 namespace {
 
-TEST(OuterRect, SaneExtentsWidenTheRectAndAbsurdOnesCountAsNone) {
-  const TRect client{100, 200, 100 + 400 + 2, 200 + 300 + 2};  // border 1 on each side
+TEST(OuterRect, SaneExtentsWidenTheClientAndAbsurdOnesCountAsNone) {
+  // A client that is a child of the root (no manager reparented it), border 1.
+  const x11::WindowBox client{101, 201, 400, 300, 1};
+  const TRect own{100, 200, 100 + 400 + 2, 200 + 300 + 2};
   struct Case {
     long extents[4];
     TRect outer;
   } cases[] = {
       {{4, 4, 22, 4}, {96, 178, 506, 506}},
-      {{0, 0, 0, 0}, client},
-      {{LONG_MIN, 0, 0, 0}, client},
-      {{-2147483648L, -2147483648L, -2147483648L, -2147483648L}, client},
-      {{2147483647L, 0, 0, 0}, client},
-      {{4294967295L, 0, 0, 0}, client},  // the same bits, read unsigned
-      {{-1, 4, 22, 4}, client},
-      {{0, 0, 1025, 0}, client},  // taller than the screen
+      {{0, 0, 0, 0}, own},
+      {{LONG_MIN, 0, 0, 0}, own},
+      {{-2147483648L, -2147483648L, -2147483648L, -2147483648L}, own},
+      {{2147483647L, 0, 0, 0}, own},
+      {{4294967295L, 0, 0, 0}, own},  // the same bits, read unsigned
+      {{-1, 4, 22, 4}, own},
+      {{0, 0, 1025, 0}, own},  // taller than the screen
       {{1280, 1280, 1024, 1024}, {-1180, -824, 1782, 1526}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(x11::OuterRectFrom(101, 201, 400, 300, 1, c.extents, 1280, 1024), c.outer)
+    EXPECT_EQ(x11::OuterRectFrom(client, c.extents, client, 1280, 1024), c.outer)
         << c.extents[0] << " " << c.extents[1] << " " << c.extents[2] << " " << c.extents[3];
   }
-  EXPECT_EQ(x11::OuterRectFrom(101, 201, 400, 300, 1, nullptr, 1280, 1024), client);
+  EXPECT_EQ(x11::OuterRectFrom(client, nullptr, client, 1280, 1024), own);
+}
+
+TEST(OuterRect, WithoutExtentsAReparentedClientsOuterRectIsItsFrames) {
+  // A client at an offset inside a manager's frame (i3 sets no extents: a
+  // tiled client at (2, 18) in its frame at (0, 0); a floating one at
+  // (502, 320) in its frame at (500, 300)). With extents the client widened
+  // by them; without, the frame, never the client moved by its offset.
+  struct Case {
+    const char* what;
+    x11::WindowBox client, frame;
+    const long* extents;
+    TRect outer;
+  };
+  const long i3_like[4] = {2, 2, 18, 2};
+  const long hostile[4] = {-1, 0, 0, 0};
+  const Case cases[] = {
+      {"tiled", {2, 18, 1276, 1004, 0}, {0, 0, 1280, 1024, 0}, nullptr, {0, 0, 1280, 1024}},
+      {"floating", {502, 320, 400, 300, 0}, {500, 300, 404, 322, 0}, nullptr, {500, 300, 904, 622}},
+      {"floating with extents",
+       {502, 320, 400, 300, 0},
+       {500, 300, 404, 322, 0},
+       i3_like,
+       {500, 302, 904, 622}},
+      {"absurd extents",
+       {502, 320, 400, 300, 0},
+       {500, 300, 404, 322, 0},
+       hostile,
+       {500, 300, 904, 622}},
+      {"frame with a border", {12, 30, 100, 50, 0}, {10, 10, 104, 72, 3}, nullptr, {7, 7, 117, 85}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::OuterRectFrom(c.client, c.extents, c.frame, 1280, 1024), c.outer) << c.what;
+  }
 }
 
 TEST(OuterRect, ExtremeCoordinatesStayFarFromOverflow) {
   const long none[4] = {0, 0, 0, 0};
-  const TRect r =
-      x11::OuterRectFrom(LLONG_MAX / 4, LLONG_MIN / 4, INT_MAX, INT_MAX, INT_MAX, none, 1280, 1024);
-  EXPECT_EQ(r.Left, x11::kCoordinateLimit);
-  EXPECT_EQ(r.Top, -x11::kCoordinateLimit);
-  // What the placement then adds cannot overflow.
-  EXPECT_LT(r.Left + 80, INT_MAX);
+  const x11::WindowBox far{LLONG_MAX / 4, LLONG_MIN / 4, INT_MAX, INT_MAX, INT_MAX};
+  for (const long* extents : {none, static_cast<const long*>(nullptr)}) {
+    const TRect r = x11::OuterRectFrom(far, extents, far, 1280, 1024);
+    EXPECT_EQ(r.Left, x11::kCoordinateLimit);
+    EXPECT_EQ(r.Top, -x11::kCoordinateLimit);
+    // What the placement then adds cannot overflow.
+    EXPECT_LT(r.Left + 80, INT_MAX);
+  }
 }
 
 TEST(WorkArea, IsThePartOfTheScreenInsideItOrTheScreen) {

@@ -15,8 +15,10 @@
 #include <map>
 #include <utility>
 
+#include "backends/fltk/fltk_edit_menu.h"
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_paste.h"
+#include "backends/fltk/x11_window.h"
 #include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 
@@ -103,11 +105,27 @@ FormWindow::FormWindow(TForm& form, const TRect& r)
   callback(OnCallback, this);
 }
 
-void FormWindow::BeginDrag(int x_root, int y_root) { drag_ = {true, x_root, y_root, x(), y()}; }
+void FormWindow::BeginDrag(int x_root, int y_root, int button, bool by_manager) {
+  drag_ = {true, by_manager, x_root, y_root, x(), y(), button};
+}
 
 void FormWindow::DragTo(int x_root, int y_root) {
   if (!drag_.active) return;
+  if (x_root == drag_.pointer_x && y_root == drag_.pointer_y) return;
   position(drag_.window_x + x_root - drag_.pointer_x, drag_.window_y + y_root - drag_.pointer_y);
+  if (!drag_.by_manager) return;
+  // The pointer moves with the button held: from here on the manager's move,
+  // from where the window and the pointer are now (some managers take the
+  // pointer's place when the move reaches them, not the one it names). Not
+  // at the press: a click that does not move would then have to end a move
+  // the manager is already in, and some (xfwm4, icewm) take the next key for
+  // that. The press grabbed the pointer for us, and the manager's move needs
+  // it free. The manager owns the pointer then, and FLTK never sees this
+  // button's release: forget the press, or later motion would count as a drag.
+  drag_.active = false;
+  x11::UngrabPointer();
+  x11::StartWmMove(*this, x_root, y_root, drag_.button);
+  Fl::pushed(nullptr);
 }
 
 void FormWindow::draw() {
@@ -278,6 +296,7 @@ void EditWidget::Paste(bool clipboard) {
 }
 
 int EditWidget::handle(int event) {
+  if (HandleEditMenu(*this, event, [this] { Paste(true); })) return 1;
   // FLTK's own paste (Ctrl+V, Shift+Insert, the middle button's release)
   // goes through its selection code; these go through ours instead.
   if (event == FL_KEYBOARD) {

@@ -24,13 +24,15 @@ Fl_Font ToFlFont(const TFont& font);
 // The control's character height in pixels at its form's density.
 int FontPixels(const TWinControl& control);
 
-// The form's top-level window. Without a window manager to move it, it also
-// follows the pointer itself while a press on the header holds it.
+// The form's top-level window. A press on the header moves it: once the
+// pointer moves, the window manager's move takes over; without a manager the
+// window follows the pointer itself until the press is let go.
 class FormWindow : public Fl_Double_Window {
  public:
   FormWindow(TForm& form, const TRect& r);
-  // The press at (x_root, y_root) moves the window until it is let go.
-  void BeginDrag(int x_root, int y_root);
+  // The press of `button` at (x_root, y_root) moves the window until it is
+  // let go, through the manager when `by_manager`.
+  void BeginDrag(int x_root, int y_root, int button, bool by_manager);
   void DragTo(int x_root, int y_root);
   void EndDrag() { drag_.active = false; }
 
@@ -43,8 +45,8 @@ class FormWindow : public Fl_Double_Window {
   static void OnCallback(Fl_Widget*, void* self);
 
   struct Drag {
-    bool active = false;
-    int pointer_x = 0, pointer_y = 0, window_x = 0, window_y = 0;
+    bool active = false, by_manager = false;
+    int pointer_x = 0, pointer_y = 0, window_x = 0, window_y = 0, button = 0;
   };
   TForm& form_;
   Drag drag_;
@@ -87,6 +89,7 @@ class ImageWidget : public Fl_Widget {
   int bw_ = 0, bh_ = 0;
 };
 
+// The answer field, with the edit menu of a Windows edit control.
 class EditWidget : public Fl_Input {
  public:
   EditWidget(TEdit& edit, const TRect& r);

@@ -67,12 +67,15 @@ class FltkFormPeer : public FormPeer {
 
   ~FltkFormPeer() override {
     Fl::remove_timeout(RetryFocus, this);
+    Fl::remove_timeout(RetryPlace, this);
     window_.reset();
   }
 
   void Show() override {
     window_->show();
     x11::MoveTo(*window_, form_.Left(), form_.Top());
+    place_retries_ = kFocusRetries;
+    Fl::add_timeout(0.0, RetryPlace, this);
     x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
     // fontconfig has been loading while the window was made and mapped. With
@@ -93,6 +96,7 @@ class FltkFormPeer : public FormPeer {
 
   void Hide() override {
     Fl::remove_timeout(RetryFocus, this);
+    Fl::remove_timeout(RetryPlace, this);
     window_->hide();
     x11::Sync();
   }
@@ -151,19 +155,8 @@ class FltkFormPeer : public FormPeer {
   }
 
   void BeginUserMove() override {
-    if (x11::WmCanMove()) {
-      // The press grabbed the pointer for us; the manager's move needs it
-      // free. The manager owns the pointer then, and FLTK never sees this
-      // button's release: forget the press, or later motion would count as
-      // a drag.
-      x11::UngrabPointer();
-      x11::StartWmMove(*window_, Fl::event_x_root(), Fl::event_y_root(), Fl::event_button());
-      Fl::pushed(nullptr);
-      return;
-    }
-    // No manager to move us: the window follows the pointer itself. The grab
-    // stays, or the motion would go elsewhere.
-    window_->BeginDrag(Fl::event_x_root(), Fl::event_y_root());
+    window_->BeginDrag(Fl::event_x_root(), Fl::event_y_root(), Fl::event_button(),
+                       x11::WmCanMove());
   }
 
  private:
@@ -232,10 +225,20 @@ class FltkFormPeer : public FormPeer {
     Fl::add_timeout(kFocusRetrySeconds, RetryFocus, self);
   }
 
+  static void RetryPlace(void* self) {
+    auto* peer = static_cast<FltkFormPeer*>(self);
+    if (x11::KeepPlace(*peer->window_, peer->form_.Left(), peer->form_.Top()) ||
+        --peer->place_retries_ <= 0) {
+      return;
+    }
+    Fl::add_timeout(kFocusRetrySeconds, RetryPlace, self);
+  }
+
   TForm& form_;
   std::unique_ptr<FormWindow> window_;
   std::unordered_map<const TControl*, Fl_Widget*> widgets_;
   int focus_retries_ = 0;
+  int place_retries_ = 0;
   Fl_Widget* focus_widget_ = nullptr;  // still to be given FLTK's focus
 };
 

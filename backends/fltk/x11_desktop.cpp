@@ -59,11 +59,18 @@ std::optional<long> Property32One(Window window, Atom property, Atom type) {
   return (*items)[0];
 }
 
-bool WmSupports(Atom feature) {
+bool WmAlive() {
+  // A manager that has gone leaves its properties on the root, the check
+  // naming a window that no longer exists (or, once X hands the id out again,
+  // someone else's window, which does not name itself).
   const auto check = Property32One(Root(), A(kSupportingWmCheck), XA_WINDOW);
   if (!check || !*check) return false;
   const auto self = Property32One(static_cast<Window>(*check), A(kSupportingWmCheck), XA_WINDOW);
-  if (!self || *self != *check) return false;
+  return self && *self == *check;
+}
+
+bool WmSupports(Atom feature) {
+  if (!WmAlive()) return false;
   const auto supported = Property32(Root(), A(kSupported), XA_ATOM, 4096);
   return supported && std::find(supported->begin(), supported->end(), static_cast<long>(feature)) !=
                           supported->end();
@@ -91,29 +98,36 @@ int ScreenPixelsPerInch() {
   return static_cast<int>(std::lround(dpi));
 }
 
-WindowHandle ActiveWindow() {
-  if (const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW)) {
-    return *active > 0 ? static_cast<WindowHandle>(*active) : 0;
+Window TopLevelOf(Window window) {
+  ErrorTrap trap;
+  for (Window w = window;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(g_display, w, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return w == root ? None : w;
+    w = parent;
   }
-  // A manager that keeps the property has not set it yet (the first window of
-  // a fresh session): nothing is active. The X focus is then on one of the
-  // manager's own windows, which is no caller.
-  if (WmSupports(A(kActiveWindow))) return 0;
+}
+
+WindowHandle ActiveWindow() {
+  // Only a manager that is still there keeps the property up to date.
+  if (WmAlive()) {
+    if (const auto active = Property32One(Root(), A(kActiveWindow), XA_WINDOW)) {
+      return *active > 0 ? static_cast<WindowHandle>(*active) : 0;
+    }
+    // A manager that keeps the property has not set it yet (the first window
+    // of a fresh session): nothing is active. The X focus is then on one of
+    // the manager's own windows, which is no caller.
+    if (WmSupports(A(kActiveWindow))) return 0;
+  }
   // No manager keeps the property: the active window is the one with the X
   // input focus, or rather the top-level window that holds it.
   Window focus = None;
   int revert = 0;
   XGetInputFocus(g_display, &focus, &revert);
   if (focus == None || focus == PointerRoot) return 0;
-  ErrorTrap trap;
-  for (Window w = focus;;) {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(g_display, w, &root, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
-    if (parent == root || parent == None) return w == root ? 0 : static_cast<WindowHandle>(w);
-    w = parent;
-  }
+  return static_cast<WindowHandle>(TopLevelOf(focus));
 }
 
 std::optional<TRect> OuterRect(WindowHandle handle) {
@@ -136,11 +150,24 @@ std::optional<TRect> OuterRect(WindowHandle handle) {
     }
   }
   if (IsDesktopWindow(window)) return std::nullopt;
-  // (0, 0) of the window is inside its own border; the extents are whatever
-  // some client wrote there.
-  const auto ext = Property32(window, A(kFrameExtents), XA_CARDINAL, 4);
-  return OuterRectFrom(x, y, attr.width, attr.height, attr.border_width,
-                       ext && ext->size() == 4 ? ext->data() : nullptr,
+  // (0, 0) of the window is inside its own border.
+  const WindowBox client{x, y, attr.width, attr.height, attr.border_width};
+  // The frame the window sits in: what GetWindowRect gives on Windows.
+  WindowBox frame = client;
+  const Window top = TopLevelOf(window);
+  if (top && top != window) {
+    ErrorTrap trap;
+    Window root = None;
+    int fx = 0, fy = 0;
+    unsigned int fw = 0, fh = 0, fb = 0, depth = 0;
+    if (!XGetGeometry(g_display, top, &root, &fx, &fy, &fw, &fh, &fb, &depth)) return std::nullopt;
+    // A child of the root: (fx, fy) is the outer corner of its border.
+    frame = WindowBox{fx + static_cast<int>(fb), fy + static_cast<int>(fb), fw, fh, fb};
+  }
+  // The extents are the manager's word only while it is there, and whatever
+  // some client wrote there all the same.
+  const auto ext = WmAlive() ? Property32(window, A(kFrameExtents), XA_CARDINAL, 4) : std::nullopt;
+  return OuterRectFrom(client, ext && ext->size() == 4 ? ext->data() : nullptr, frame,
                        DisplayWidth(g_display, g_screen), DisplayHeight(g_display, g_screen));
 }
 
@@ -148,6 +175,7 @@ namespace {
 
 // `screen` less what panels reserve (_NET_WORKAREA of the current desktop).
 TRect WorkArea(const TRect& screen) {
+  if (!WmAlive()) return screen;  // what a manager that has gone reserved is free again
   long desktop = Property32One(Root(), A(kCurrentDesktop), XA_CARDINAL).value_or(0);
   if (desktop < 0 || desktop > 1024) desktop = 0;
   const auto area = Property32(Root(), A(kWorkArea), XA_CARDINAL, 4 * (desktop + 1));

@@ -26,26 +26,36 @@ inline std::int64_t Bounded(std::int64_t v) {
   return std::clamp(v, -kLimit, kLimit);
 }
 
-// The outer rectangle of a client window whose (0, 0) lies at (x, y) on the
-// root, from its size, its border and the manager's _NET_FRAME_EXTENTS (left,
-// right, top, bottom; null when missing). Extents that are negative or larger
-// than the screen are nobody's frame and count as none.
-inline TRect OuterRectFrom(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
-                           std::int64_t border, const long* extents, std::int64_t screen_width,
-                           std::int64_t screen_height) {
-  x = Bounded(x), y = Bounded(y), width = Bounded(width), height = Bounded(height);
-  border = Bounded(border);
-  std::int64_t left = 0, right = 0, top = 0, bottom = 0;
+// A window as X reports it: (x, y) is where its (0, 0), inside its border,
+// lies on the root.
+struct WindowBox {
+  std::int64_t x = 0, y = 0, width = 0, height = 0, border = 0;
+};
+
+// The outer rectangle of a client window from the manager's
+// _NET_FRAME_EXTENTS on it (left, right, top, bottom; null when missing or
+// not to be trusted) and `frame`, its top-level ancestor (the window that is
+// a child of the root: the manager's frame, or the client itself when nothing
+// reparented it). The extents widen the client; without them the frame is
+// the outer rectangle, wherever the client sits inside it. Extents that are
+// negative or larger than the screen are nobody's frame and count as none.
+inline TRect OuterRectFrom(const WindowBox& client, const long* extents, const WindowBox& frame,
+                           std::int64_t screen_width, std::int64_t screen_height) {
+  const auto outer = [](const WindowBox& w, std::int64_t left, std::int64_t right, std::int64_t top,
+                        std::int64_t bottom) {
+    const std::int64_t x = Bounded(w.x), y = Bounded(w.y), border = Bounded(w.border);
+    return TRect{ClampCoordinate(x - border - left), ClampCoordinate(y - border - top),
+                 ClampCoordinate(x + Bounded(w.width) + border + right),
+                 ClampCoordinate(y + Bounded(w.height) + border + bottom)};
+  };
   if (extents) {
     const std::int64_t l = Bounded(extents[0]), r = Bounded(extents[1]), t = Bounded(extents[2]),
                        b = Bounded(extents[3]);
     const bool sane = l >= 0 && r >= 0 && t >= 0 && b >= 0 && l <= screen_width &&
                       r <= screen_width && t <= screen_height && b <= screen_height;
-    if (sane) left = l, right = r, top = t, bottom = b;
+    if (sane) return outer(client, l, r, t, b);
   }
-  return TRect{ClampCoordinate(x - border - left), ClampCoordinate(y - border - top),
-               ClampCoordinate(x + width + border + right),
-               ClampCoordinate(y + height + border + bottom)};
+  return outer(frame, 0, 0, 0, 0);
 }
 
 // `screen` less what panels reserve: the part of `screen` inside the area

@@ -73,7 +73,14 @@ std::optional<std::vector<long>> Property32(Window window, Atom property, Atom t
                                             long max_items);
 std::optional<long> Property32One(Window window, Atom property, Atom type);
 
-// The window manager is alive when its check window names itself.
+// An EWMH window manager is running: its check window exists and names
+// itself. Every property a manager keeps (the active window, the frame
+// extents, the work area) counts only while it does.
+bool WmAlive();
+// Whether a running manager announces `feature` in _NET_SUPPORTED.
 bool WmSupports(Atom feature);
+// The ancestor of `window` that is a child of the root (a manager's frame, or
+// the window itself); None for the root or a window that is gone.
+Window TopLevelOf(Window window);
 
 }  // namespace bq::fltk::x11

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "backends/fltk/x11_desktop.h"
 #include "backends/fltk/x11_internal.h"
 
 namespace bq::fltk::x11 {
@@ -131,6 +132,24 @@ void MoveTo(const Fl_Window& window, int x, int y) {
   // Only a window of its own (not yet framed by a manager) is where it was created.
   if (attr.x != at_x || attr.y != at_y || (attr.x == x && attr.y == y)) return;
   XMoveWindow(g_display, xid, x, y);
+}
+
+bool KeepPlace(const Fl_Window& window, int x, int y) {
+  const Window xid = fl_xid(&window);
+  if (!xid) return true;
+  // Not on screen yet: the manager has not placed it.
+  const auto outer = OuterRect(static_cast<WindowHandle>(xid));
+  if (!outer) return false;
+  if (outer->Left == x && outer->Top == y) return true;
+  // Asked again, once managed (a configure request), the manager puts the
+  // window where it is told; the client keeps its place inside its frame.
+  Window child = None;
+  int at_x = 0, at_y = 0;
+  ErrorTrap trap;
+  if (!XTranslateCoordinates(g_display, xid, Root(), 0, 0, &at_x, &at_y, &child)) return true;
+  XMoveWindow(g_display, xid, x + (at_x - outer->Left), y + (at_y - outer->Top));
+  trap.Failed();
+  return true;
 }
 
 void ShowInTaskbar(const Fl_Window& window) {

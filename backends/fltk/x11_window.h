@@ -34,6 +34,12 @@ bool FocusWindow(const Fl_Window& window);
 // caller is not to be clamped.
 void MoveTo(const Fl_Window& window, int x, int y);
 
+// Once the manager has placed a window that was asked to go to (x, y) (its
+// outer rectangle's top-left), moves it there if the manager put it elsewhere:
+// i3, for one, adds its frame's offset to the place asked for. False while the
+// window is not on screen yet (try again later).
+bool KeepPlace(const Fl_Window& window, int x, int y);
+
 // Lists a window that has just been shown in the task bar and the pager,
 // where FLTK marks a borderless window to be left out.
 void ShowInTaskbar(const Fl_Window& window);

@@ -9,6 +9,7 @@ xdotool and looks at the answer file, the fixture's report and the screen.
 Screenshots and the memcheck log go to build/artifacts/linux/.
 """
 import contextlib
+import difflib
 import os
 import shutil
 import signal
@@ -264,6 +265,73 @@ def challenge_windows(pid=None, env=None):
 def error_boxes(run):
     """The error boxes of a launch, by id."""
     return [w for w in windows_named(TITLE, run.pid) if w != run.window]
+
+
+# The answer field's menu, as the Windows edit control's: its items top to
+# bottom (a divider after Undo and after Delete).
+EDIT_MENU = ["Undo", "Cut", "Copy", "Paste", "Delete", "Select All"]
+
+
+def override_windows():
+    """The mapped override-redirect children of the root (menus, tooltips)."""
+    out = sh("xwininfo", "-root", "-children").stdout.decode().split("\n")
+    found = []
+    for line in out:
+        words = line.split()
+        if words and words[0].startswith("0x"):
+            attrs = sh("xwininfo", "-id", words[0], check=False).stdout.decode()
+            if "IsViewable" in attrs and "Override Redirect State: yes" in attrs:
+                found.append(int(words[0], 16))
+    return found
+
+
+def open_edit_menu(run):
+    """Right-clicks the answer field; the menu window that opens."""
+    before = set(override_windows())
+    run.click(EDIT, 3)
+    return wait_for("the field's menu", lambda: ([w for w in override_windows()
+                                                  if w not in before] or [None])[0])
+
+
+def menu_rows(menu):
+    """Each item's middle, from the menu's own pixels: the rows with text in
+    them (dark or greyed), not the one-pixel dividers."""
+    x, y, w, h = geometry(menu)
+    shot = screen.grab((x, y, w, h))
+    pixels = shot.region(8, 0, min(w - 16, 60), h)
+    ground = max(set(pixels), key=pixels.count)
+    inked = [any(shot.at(px, py) != ground and sum(shot.at(px, py)) < 3 * 170
+                 for px in range(8, min(w - 8, 60))) for py in range(h)]
+    rows, start = [], None
+    for py, ink in enumerate(inked + [False]):
+        if ink and start is None:
+            start = py
+        elif not ink and start is not None:
+            if py - start > 3:
+                rows.append((start + py) // 2)
+            start = None
+    return rows
+
+
+def menu_texts(menu):
+    """The items' texts as OCR reads them from the menu's picture (each
+    line less its last word, the key), each taken for the item it is close
+    to; greyed items read as well as the others once every grey is black."""
+    x, y, w, h = geometry(menu)
+    crop = screen.artifacts / "edit-menu-ocr.png"
+    screen.grab((x, y, w, h), crop.name)
+    sh("convert", crop, "-colorspace", "gray", "-threshold", "68%", "-scale", "300%", crop)
+    out = sh("tesseract", crop, "-", "--psm", "6", timeout=60).stdout.decode()
+    lines = [" ".join(line.split()[:-1]) for line in out.splitlines() if len(line.split()) > 1]
+    return [(difflib.get_close_matches(line, EDIT_MENU, 1, 0.6) or [line])[0] for line in lines]
+
+
+def pick_from_menu(menu, command):
+    x, y, _, _ = geometry(menu)
+    row = menu_rows(menu)[EDIT_MENU.index(command)]
+    xdotool("mousemove", x + 30, y + row, "click", 1)
+    wait_for("the menu to close", lambda: not x11.window_exists(menu)
+             or "IsViewable" not in sh("xwininfo", "-id", menu, check=False).stdout.decode())
 
 
 def gone(pid):
@@ -770,6 +838,31 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(run.origin(), before, "the window moved")
             run.type("7")
             self.confirm_and_check(run, b"7\r\n")
+
+    def test_the_answer_fields_menu_has_the_edit_commands_and_they_work(self):
+        # (commands picked from the menu a right click opens, after typing
+        # "abc"; the answer then): each command's work shows in the answer.
+        table = [(["Select All", "Delete"], b""),
+                 (["Select All", "Copy", "Delete", "Paste", "Paste"], b"abcabc"),
+                 (["Select All", "Cut", "Paste", "Paste"], b"abcabc"),
+                 (["Select All", "Delete", "Undo"], b"abc")]
+        for i, (commands, answer) in enumerate(table):
+            with self.subTest(commands=commands), Launch() as run:
+                run.wait_challenge()
+                run.type("abc")
+                for command in commands:
+                    menu = open_edit_menu(run)
+                    if i == 0 and command == commands[0]:
+                        x, y, w, h = geometry(menu)
+                        screen.grab((x - 30, y - 30, w + 60, h + 60), "edit-menu.png")
+                        self.assertEqual(menu_texts(menu), EDIT_MENU, "the menu's items")
+                    pick_from_menu(menu, command)
+                self.confirm_and_check(run, answer + b"\r\n")
+        # The keys the menu names do the same.
+        with Launch() as run:
+            run.type("abc")
+            xdotool("key", "--delay", "30", "ctrl+a", "ctrl+x", "ctrl+v", "ctrl+v", "ctrl+z")
+            self.confirm_and_check(run, b"abc\r\n")
 
     def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
         with Launch() as run:
@@ -1401,6 +1494,42 @@ class NoWindowManagerCases(LinuxCase):
                     code, _ = run.wait_exit()
                     self.assertEqual((code, run.answer_bytes()), (0, b"6\r\n"))
 
+    def test_properties_left_by_a_manager_that_has_gone_count_for_nothing(self):
+        # A manager killed in the middle of a session leaves its check
+        # naming a window that is no more, and _NET_ACTIVE_WINDOW 0 (metacity
+        # sets it so once the window it last named has closed): the caller is
+        # the focused window, as with no manager at all.
+        with x11.private_server() as (env, _):
+            manager = subprocess.Popen(["metacity", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: manager.poll() is None and (manager.kill(), manager.wait()))
+            # A client that stays, or the server would reset (and clear the
+            # root's properties) once the manager's connection goes.
+            stay = subprocess.Popen(["xprop", "-root", "-spy", "WM_NAME"], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (stay.kill(), stay.wait()))
+            with on_display(env["DISPLAY"]):
+                wait_for("metacity", lambda: "window id" in x11.root_property(
+                    "_NET_SUPPORTING_WM_CHECK"))
+                sh(FIXTURE, "wm-ready")
+                other = subprocess.Popen([FIXTURE, "window", "bq-other"], stdout=subprocess.PIPE)
+                other.stdout.readline()
+                other.kill()
+                other.wait()
+                wait_for("no active window", lambda: "0x0" in x11.root_property(
+                    "_NET_ACTIVE_WINDOW"))
+                manager.kill()
+                manager.wait()
+                self.assertIn("window id", x11.root_property("_NET_SUPPORTING_WM_CHECK"))
+                for spec in ("400x300+200+150", "300x200+600+500"):
+                    with self.subTest(caller=spec), Launch(geometry_spec=spec) as run:
+                        self.assertEqual(geometry(run.window)[:2], (run.caller_rect[0] + 80,
+                                         run.caller_rect[1] + 150), "where the window is")
+                        if spec == "400x300+200+150":
+                            screen.grab((0, 0) + SCREEN, "manager-gone.png")
+                        run.type("8")
+                        self.confirm_and_check(run, b"8\r\n")
+
     def test_the_display_going_away_ends_the_program_with_code_0(self):
         # A server of its own, so that it can be taken away.
         with x11.private_server() as (env, server), launch.ProgramCopy(PROGRAM) as copy:
@@ -1521,8 +1650,63 @@ class NoWindowManagerCases(LinuxCase):
                     self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
                     print("    gave up on fonts after %.1f s" % (time.monotonic() - started))
 
+
+class QuickClickCases(LinuxCase):
+    """Under managers whose move, once begun, waits for a release that has
+    already been and takes the next key to end (xfwm4, icewm)."""
+
+    def test_quick_clicks_on_the_header_lose_no_key(self):
+        with Launch() as run:
+            run.wait_challenge()
+            before = run.origin()
+            for digit in "12345678":
+                run.click(HEADER)
+                run.type(digit)
+            self.assertEqual(run.origin(), before, "the window moved")
+            run.shot("quick-clicks-%s.png" % wm_name())
+            self.confirm_and_check(run, b"12345678\r\n")
+
+    def test_the_header_still_moves_the_window(self):
+        with Launch() as run:
+            run.wait_challenge()
+            x0, y0 = run.origin()
+            run.drag(HEADER, (100, 50))
+            wait_for("the window where the drag left it", lambda: run.origin() == (x0 + 100, y0 + 50))
+            run.type("5")
+            self.confirm_and_check(run, b"5\r\n")
+
+
+class UnframedExtentsCases(LinuxCase):
+    """i3: a client sits at an offset inside a frame, and no _NET_FRAME_EXTENTS
+    says so."""
+
+    def test_i3_the_window_opens_80_150_from_the_callers_frame(self):
+        with Launch() as run:
+            self.assertIn("not found", sh("xprop", "-id", run.caller,
+                                          "_NET_FRAME_EXTENTS").stdout.decode())
+            cx, cy = geometry(run.caller)[:2]
+            fx, fy = x11.frame_geometry(run.caller)[:2]
+            self.assertNotEqual((cx, cy), (fx, fy), "the caller is at an offset in its frame")
+            frame = x11.frame_geometry(run.window)
+            wait_for("the window 80/150 from the caller's frame at %d,%d (it is at %r)"
+                     % (fx, fy, frame[:2]),
+                     lambda: x11.frame_geometry(run.window)[:2] == (fx + 80, fy + 150))
+            self.assertEqual(geometry(run.window)[:2], (fx + 80, fy + 150), "the client")
+            run.wait_challenge()
+            screen.grab((0, 0) + SCREEN, "i3-beside-the-caller.png")
+            run.type("9")
+            self.confirm_and_check(run, b"9\r\n")
+
+
+def wm_name():
+    return sh("wmctrl", "-m").stdout.decode().split("\n")[0].split()[1].lower()
+
+
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
         cases.Part("wm", WindowManagerCases, split=2),
-        cases.Part("nowm", NoWindowManagerCases, window_manager=False),
+        cases.Part("nowm", NoWindowManagerCases, window_manager=None),
+        cases.Part("i3", UnframedExtentsCases, window_manager="i3"),
+        cases.Part("xfwm4", QuickClickCases, window_manager="xfwm4"),
+        cases.Part("icewm", QuickClickCases, window_manager="icewm"),
     ], required=[PROGRAM, FIXTURE]))

@@ -56,7 +56,20 @@ long Cardinal(Window w, const char* prop, Atom type, int index) {
 
 namespace {
 
-bool HaveWm() { return Cardinal(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) > 0; }
+// A manager that has gone leaves its check naming a window that is no more.
+bool HaveWm() {
+  const long check = Cardinal(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  // (Errors are ignored: the window may be gone.)
+  return check > 0 &&
+         Cardinal(static_cast<Window>(check), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+}
+Window ParentOf(Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+  if (children) XFree(children);
+  return parent == root ? 0 : parent;
+}
 Window ActiveWindow() {
   const long v = Cardinal(Root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
   return v > 0 ? static_cast<Window>(v) : 0;
@@ -73,6 +86,14 @@ Window FocusWindow() {
 bool IsActive(Window w) { return HaveWm() ? ActiveWindow() == w : FocusWindow() == w; }
 
 Rect OuterRect(Window w) {
+  // Without extents (i3 sets none), the frame: the ancestor that is a child of the root.
+  if (Cardinal(w, "_NET_FRAME_EXTENTS", XA_CARDINAL) < 0 && ParentOf(w)) {
+    Window top = w;
+    while (Window p = ParentOf(top)) top = p;
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, top, &a);
+    return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+  }
   XWindowAttributes a{};
   XGetWindowAttributes(dpy, w, &a);
   int x = 0, y = 0;
@@ -143,9 +164,13 @@ Window MakeActiveWindow(const Rect& g, const char* title) {
     Sleep(0.02);
   }
   if (!IsActive(w)) Die("the window did not become active");
-  // Under a manager the frame extents arrive with the reparenting.
-  while (HaveWm() && Cardinal(w, "_NET_FRAME_EXTENTS", XA_CARDINAL) < 0 && Now() < until)
+  // Under a manager the frame extents arrive with the reparenting; a manager
+  // that sets none (i3) has reparented the window by now.
+  for (double reparented = 0; HaveWm() && Cardinal(w, "_NET_FRAME_EXTENTS", XA_CARDINAL) < 0 &&
+                              Now() < until && (!reparented || Now() < reparented + 0.3);) {
+    if (!reparented && ParentOf(w)) reparented = Now();
     Sleep(0.01);
+  }
   return w;
 }
 
