@@ -214,6 +214,11 @@ std::vector<TMonitor> Win32Platform::Monitors() {
 
 void Win32Platform::SetForegroundWindow(WindowHandle window) {
   const HWND h = AsHwnd(window);
+  // Handing the foreground back is the program's last act (confirm, then the
+  // close). The task-bar button's window goes first: while it is still shown,
+  // a manager that refocuses by itself when our window closes (metacity)
+  // gives the focus to it, and to nothing once it is destroyed.
+  if (application_window_) ::ShowWindow(application_window_.get(), SW_HIDE);
   if (IsUsableCaller(h)) ::SetForegroundWindow(h);
 }
 

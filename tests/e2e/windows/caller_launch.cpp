@@ -32,7 +32,7 @@ HWND MakeWindow(const wchar_t* title, int x, int y, int w, int h) {
 }
 
 // run --exe PATH --cmdline-file FILE [--rect X,Y,W,H] [--cwd DIR] [--second]
-//     [--minimized] [--destroy-caller] [--freeze FLAG] [--timeout MS]
+//     [--minimized] [--destroy-caller] [--freeze FLAG] [--timeout MS] [--stay MS]
 // Opens the caller window, makes it the foreground (with --minimized, active
 // but minimised, as a task-bar click on a minimised window leaves it), starts
 // the program with the file's bytes as its exact command line, waits for it
@@ -155,6 +155,8 @@ int Run(int argc, char** argv) {
   const HWND fg = ::GetForegroundWindow();
   const char* who = !fg ? "none" : fg == caller ? "caller" : fg == second ? "second" : "other";
   Say("exit %lu foreground %s", code, who);
+  // The caller stays a while, answering, for the X side to be looked at too.
+  Pump(static_cast<DWORD>(std::atoi(Option(argc, argv, "--stay", "0"))));
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
   return 0;

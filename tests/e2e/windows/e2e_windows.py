@@ -1057,6 +1057,35 @@ class NoWindowManagerCases(WindowsCase):
                     self.assertEqual(run.answer.exists(), route is confirm)
 
 
+class HandBackCases(WindowsCase):
+    """Under a manager that gives the X focus to no one when a window closes
+    (metacity): the program's own hand-back is all that brings the caller
+    back."""
+
+    def test_confirm_and_alt_f4_hand_the_foreground_back_to_the_caller(self):
+        def confirm(run, w):
+            run.confirm(w)
+
+        def alt_f4(run, w):
+            xdotool("key", "alt+F4")
+
+        for route in (confirm, alt_f4):
+            with self.subTest(route=route.__name__), Launch(args=["--stay", "5000"]) as run:
+                w = run.inspect()
+                self.assertTrue(w.foreground)
+                caller = windows_named("BqCaller")[0]
+                route(run, w)
+                # Wine's own idea of the foreground, and the manager's.
+                self.assertEqual(run.read_until("exit")[1][1:], ["foreground", "caller"])
+                wait_for("the caller's X window active (it is %s)" % x11.root_property(
+                    "_NET_ACTIVE_WINDOW").strip(), lambda: "0x%x" % caller in x11.root_property(
+                        "_NET_ACTIVE_WINDOW"), timeout=4)
+                if route is confirm:
+                    screen.grab((0, 0, 1280, 1024), "metacity-handed-back.png")
+                self.assertEqual(dict(run.lines)["exit"][0], "0", "exit code")
+                self.assertEqual(run.answer.exists(), route is confirm)
+
+
 @contextlib.contextmanager
 def wine_prefix():
     """The outer run: one private Wine prefix, booted once for every part,
@@ -1129,6 +1158,7 @@ if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "windows", [
         cases.Part("wm", WindowManagerCases, split=3),
         cases.Part("nowm", NoWindowManagerCases, window_manager=None, split=2),
+        cases.Part("metacity", HandBackCases, window_manager="metacity"),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
          for fonts, cp in FOCUSED_RUNS],
         required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
