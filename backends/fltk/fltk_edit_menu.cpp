@@ -52,7 +52,7 @@ bool HandleEditMenu(Fl_Input& input, int event, const std::function<void()>& pas
   if (!AsksForMenu(event)) return false;
   if (Fl::focus() != &input) input.take_focus();
   const bool selection = input.position() != input.mark();
-  const int paste = Fl::clipboard_contains(Fl::clipboard_plain_text) ? 0 : FL_MENU_INACTIVE;
+  const int can_paste = Fl::clipboard_contains(Fl::clipboard_plain_text) ? 0 : FL_MENU_INACTIVE;
   const int some = selection ? 0 : FL_MENU_INACTIVE;
   const int all = input.size() > 0 ? 0 : FL_MENU_INACTIVE;
   // Each item in the field's own face and size (0, 0: the button's).
@@ -64,7 +64,7 @@ bool HandleEditMenu(Fl_Input& input, int event, const std::function<void()>& pas
       item("&Undo", FL_CTRL + 'z', kUndo, FL_MENU_DIVIDER),
       item("Cu&t", FL_CTRL + 'x', kCut, some),
       item("&Copy", FL_CTRL + 'c', kCopy, some),
-      item("&Paste", FL_CTRL + 'v', kPaste, paste),
+      item("&Paste", FL_CTRL + 'v', kPaste, can_paste),
       item("&Delete", FL_Delete, kDelete, some | FL_MENU_DIVIDER),
       item("Select &All", FL_CTRL + 'a', kSelectAll, all),
       {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
