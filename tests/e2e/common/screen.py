@@ -4,7 +4,7 @@ import struct
 import zlib
 from pathlib import Path
 
-from .process import sh
+from .process import sh, wait_for
 
 # build/artifacts/<suite>/, set by the runner.
 artifacts = Path("build") / "artifacts"
@@ -23,6 +23,14 @@ class Picture:
     def region(self, left, top, width, height):
         """The pixels of a part of the picture, row by row, as (r, g, b)."""
         return [self.at(x, y) for y in range(top, top + height) for x in range(left, left + width)]
+
+    def count(self, rgb):
+        """How many pixels have the colour `rgb`."""
+        return sum(1 for i in range(0, len(self.raw), 3) if tuple(self.raw[i:i + 3]) == rgb)
+
+    def has_dark(self, below=100):
+        """Whether any pixel is dark in all three channels, as text ink is."""
+        return any(max(self.raw[i:i + 3]) < below for i in range(0, len(self.raw), 3))
 
     def save(self, name):
         """Writes the picture to the artefact folder as `name` (a PNG)."""
@@ -86,3 +94,25 @@ def grab(rect, save=None):
         raise AssertionError("screenshot of %s has the wrong size" % crop)
     picture = Picture(width, height, raw)
     return picture.save(save) if save else picture
+
+
+def wait_steady(what, rect, ready=lambda picture: True, timeout=10.0):
+    """The pixels of `rect` (or of what the callable `rect` gives, for a window
+    that may still move) once `ready` holds for them and two grabs in a row
+    agree: a window that is still being drawn or placed does not."""
+    last = [None]
+
+    def probe():
+        where = rect() if callable(rect) else rect
+        picture = grab(where)
+        steady = last[0] == (where, picture.raw)
+        last[0] = (where, picture.raw)
+        return picture if steady and ready(picture) else None
+    return wait_for(what, probe, timeout, step=0.02)
+
+
+def wait_challenge(rect, timeout=10.0):
+    """The pixels of a challenge picture at `rect` once it is on the screen:
+    white ground, mostly, drawn whole."""
+    return wait_steady("the challenge picture on the screen", rect,
+                       lambda p: p.count((255, 255, 255)) * 2 > p.width * p.height, timeout)

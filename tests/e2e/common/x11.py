@@ -61,11 +61,12 @@ def window_exists(window_id):
 
 
 def drag(start, delta, button=1):
-    """Presses `button` at `start` (on the root), moves by `delta`, lets go, and
-    gives the window a moment to follow."""
+    """Presses `button` at `start` (on the root), moves by `delta` and lets go;
+    the caller waits for where the window goes. The pauses are part of the
+    gesture: openbox takes a press and a move that come at once for no drag."""
     xdotool("mousemove", start[0], start[1], "sleep", "0.05", "mousedown", button,
             "sleep", "0.05", "mousemove_relative", "--", delta[0], delta[1], "sleep", "0.05",
-            "mouseup", button, "sleep", "0.2")
+            "mouseup", button)
 
 
 @contextlib.contextmanager

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   if (command == "terminate") return Terminate();
   if (command == "resources") return Resources(argc, argv);
   if (command == "tooltip") return Tooltip();
+  if (command == "no-tooltip") return NoTooltip();
   if (command == "settext") return SetText(argc, argv);
   if (command == "paste") return Paste(argc, argv);
   if (command == "forms") return Forms();

@@ -38,6 +38,7 @@ int Inspect();
 int Dialog(int argc, char** argv);
 int Resources(int argc, char** argv);
 int Tooltip();
+int NoTooltip();
 int Forms();
 
 // caller_input.cpp

@@ -208,6 +208,22 @@ int Tooltip() {
   return 0;
 }
 
+// no-tooltip: once no tooltip shows (one shown earlier has gone), within ten seconds.
+int NoTooltip() {
+  HWND tip = nullptr;
+  for (int i = 0; i < 1000; ++i) {
+    tip = nullptr;
+    ::EnumWindows(FindTooltip, reinterpret_cast<LPARAM>(&tip));
+    if (!tip) {
+      Say("tooltip gone");
+      return 0;
+    }
+    ::Sleep(10);
+  }
+  Say("tooltip still %s", Hex(TextOf(tip)).c_str());
+  return 1;
+}
+
 struct FormCount {
   int all = 0, visible = 0;
 };

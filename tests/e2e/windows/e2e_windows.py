@@ -225,7 +225,7 @@ class Launch(launch.ProgramCopy):
     def wait_drawn(self):
         # The first tick draws the image and puts the focus into the answer field.
         w = wait_for_the_field("the window with the focus in the answer field")
-        time.sleep(0.15)  # let the drawing reach the screen
+        screen.wait_challenge(self.image_rect(w))
         return w
 
     def finish(self, timeout=15):
@@ -275,6 +275,27 @@ class Launch(launch.ProgramCopy):
     def image_rect(self, w):
         _, x, y, width, height, _ = w.child("BrimquellImage")
         return (w.left + x, w.top + y, width, height)
+
+
+def hover(w, button):
+    """The pointer onto `button` (a child of `w`) from the image, once no
+    tooltip shows: the tooltip that follows is that button's."""
+    xdotool("mousemove", w.left + 150, w.top + 60)
+    left = dict(fixture("no-tooltip"))["tooltip"]
+    if left != ["gone"]:
+        raise AssertionError("a tooltip stays with the pointer off the buttons: %r" % left)
+    xdotool("mousemove", w.left + button[1] + 10, w.top + button[2] + 10)
+
+
+def wait_origin(what, run, expected):
+    """Waits until the window's top-left corner is at `expected`; if it never
+    is, fails saying where it is."""
+    try:
+        return wait_for(what, lambda: (run.inspect().left, run.inspect().top) == expected)
+    except AssertionError:
+        w = run.inspect()
+        raise AssertionError("%s: the window is at %r, not %r"
+                             % (what, (w.left, w.top), expected)) from None
 
 
 class WindowsCase(cases.Case):
@@ -345,10 +366,7 @@ class EveryCodePageCases:
             read = ocr((w.left, w.top, header[3], header[4]), f"ocr-header-{LABEL}.png")
             print(f"\n  OCR {LABEL} header: {read!r}", file=sys.stderr)
             self.assertIn(DEFAULT_CAPTION.rstrip(":"), read)
-            xdotool("mousemove", w.left + 150, w.top + 60)
-            time.sleep(0.3)
-            b = w.children[1]
-            xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+            hover(w, w.children[1])
             values = dict(fixture("tooltip"))["tooltip"]
             self.assertEqual(unhex(values[0]), REFRESH_HINT)
             left, top, right, bottom = map(int, values[2:6])
@@ -583,20 +601,22 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             run.type(w, "42")
             first = screen.grab(run.image_rect(w)).raw
             run.refresh(w)
-            time.sleep(0.3)
-            self.assertNotEqual(screen.grab(run.image_rect(w)).raw, first, "a fresh image")
+            wait_for("a fresh image", lambda: screen.grab(run.image_rect(w)).raw != first)
             w = run.inspect()
             self.assertEqual(w.edit_text(), "42")
             self.assertEqual(w.focus, "Edit")
             xdotool("key", "Return")
             xdotool("key", "Escape")
-            time.sleep(0.5)
+            # Nothing to wait for when nothing happens: a key typed after them
+            # in the field shows that they have been handled.
+            xdotool("type", "1")
+            wait_for("the key after Enter and Escape in the field",
+                     lambda: run.inspect().edit_text() == "421")
             self.assertTrue(run.running(), "Enter or Escape ended the program")
             self.assertFalse(run.answer.exists(), "Enter confirmed")
-            self.assertEqual(run.inspect().edit_text(), "42")
             run.confirm(w)
             self.assertEqual(run.finish(), (0, "caller"))
-            self.assertEqual(run.answer.read_bytes(), b"42\r\n")
+            self.assertEqual(run.answer.read_bytes(), b"421\r\n")
 
     def test_gdi_objects_stay_flat_over_thousands_of_refreshes(self):
         # Windows refuses a process past 10,000 GDI objects. The first refreshes
@@ -610,9 +630,7 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
         with Launch() as run:
             w = run.inspect()
             for b in w.children[1:3]:
-                xdotool("mousemove", w.left + 150, w.top + 60)
-                time.sleep(0.3)
-                xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+                hover(w, b)
                 self.assertIn("tooltip", dict(fixture("tooltip")))
             xdotool("mousemove", 0, 0)
             counts = []
@@ -638,10 +656,7 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                     # automation read; the buttons paint only their glyphs.
                     self.assertEqual(w.children[index][0], "BrimquellButton")
                     self.assertEqual(w.children[index][5], text, "the button's window text")
-                    xdotool("mousemove", w.left + 150, w.top + 60)
-                    time.sleep(0.3)
-                    b = w.children[index]
-                    xdotool("mousemove", w.left + b[1] + 10, w.top + b[2] + 10)
+                    hover(w, w.children[index])
                     self.assertEqual(unhex(dict(fixture("tooltip"))["tooltip"][0]), text)
             fixture("close")
             run.finish()
@@ -725,9 +740,16 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                 with self.subTest(at=(x, y), button=button):
                     w = run.inspect()
                     x11.drag((w.left + x, w.top + y), (100, 50), button)
-                    after = run.inspect()
-                    delta = (after.left - w.left, after.top - w.top)
-                    self.assertEqual(delta, (100, 50) if moves else (0, 0))
+                    if moves:
+                        wait_origin("the window after the drag", run,
+                                    (w.left + 100, w.top + 50))
+                    else:
+                        # Nothing to wait for when nothing moves: a header drag
+                        # after it lands where it would from the old place
+                        # once both have been handled.
+                        x11.drag((w.left + 140, w.top + 12), (-20, -10))
+                        wait_origin("the window after a header drag that followed", run,
+                                    (w.left - 20, w.top - 10))
             run.confirm(run.inspect())
             self.assertEqual(run.finish()[0], 0)
 
@@ -751,15 +773,16 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             w = run.inspect()
             # Press and release at once: no move may start, or openbox keeps
             # the window on the pointer and takes the keys until the next click.
-            xdotool("mousemove", w.left + 140, w.top + 12, "click", "1")
-            time.sleep(0.2)
-            xdotool("mousemove_relative", "--", "100", "60")
-            time.sleep(0.3)
+            # The pause keeps the move apart from the click, as a hand does.
+            xdotool("mousemove", w.left + 140, w.top + 12, "click", "1",
+                    "sleep", "0.2", "mousemove_relative", "--", "100", "60")
+            # A move in progress would hold the keys: once the key is in the
+            # field, the pointer's move has been handled too.
+            xdotool("type", "--delay", "15", "7")
+            wait_for("the key after the click in the field",
+                     lambda: run.inspect().edit_text() == "7")
             after = run.inspect()
             self.assertEqual((after.left, after.top), (w.left, w.top), "the window moved")
-            xdotool("type", "--delay", "15", "7")
-            time.sleep(0.2)
-            self.assertEqual(run.inspect().edit_text(), "7", "the key after the click")
             run.confirm(after)
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"7\r\n")
@@ -1141,9 +1164,11 @@ def around_part(part):
     server = ["wineserver", "-p"]
     if os.geteuid() == 0 and shutil.which("setpriv"):
         server = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + server
+    # The server goes into the background once it takes connections.
     server = subprocess.Popen(server, env=WINE_ENV)
     try:
-        time.sleep(0.2)
+        if server.wait(timeout=60) != 0:
+            raise AssertionError("wineserver -p would not start")
         yield
     finally:
         subprocess.run(["wineserver", "-k"], env=WINE_ENV, timeout=30)
