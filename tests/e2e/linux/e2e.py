@@ -33,6 +33,7 @@ WIDTH, HEIGHT = 286, 169
 HEADER = (143, 12)
 IMAGE = (3, 25, 280, 104)
 EDIT = (92, 147)
+FIELD = (6, 140, 172, 16)  # inside the answer field's border: what is typed shows here
 REFRESH = (226, 147)
 CONFIRM = (267, 147)
 PANEL_RGB = (91, 123, 178)
@@ -152,9 +153,40 @@ class Launch(launch.ProgramCopy):
         x, y = self.origin()
         x11.drag((x + start[0], y + start[1]), delta, button)
 
+    def wait_origin(self, expected, what):
+        """Waits until the window's top-left corner is at `expected`; if it
+        never is, fails saying where it is."""
+        try:
+            wait_for(what, lambda: self.origin() == expected)
+        except AssertionError:
+            raise AssertionError("%s: the window is at %r, not %r"
+                                 % (what, self.origin(), expected)) from None
+
     def shot(self, save=None):
         x, y = self.origin()
         return screen.grab((x, y, WIDTH, HEIGHT), save)
+
+    def field(self):
+        """The pixels inside the answer field."""
+        return self.shot().region(*FIELD)
+
+    def wait_field_change(self, before, what, timeout=10.0):
+        """Waits until the answer field no longer looks like `before`."""
+        return wait_for(what, lambda: self.field() != before, timeout)
+
+    def wait_new_image(self, before, timeout=10.0):
+        """Waits until the image area shows something else than `before` (its
+        pixels, from shot().region(*IMAGE))."""
+        return wait_for("a fresh image", lambda: self.shot().region(*IMAGE) != before, timeout)
+
+    def round_trip(self):
+        """A refresh, clicked, and its new image on the screen: the program
+        has handled every input that came before it. What a negative check
+        waits for: a close or an answer that a key had asked for would come
+        first."""
+        before = self.wait_challenge().region(*IMAGE)
+        self.click(REFRESH)
+        self.wait_new_image(before)
 
     def wait_challenge(self, timeout=5.0):
         """Waits until the image area shows a challenge: white ground, mostly."""
@@ -428,10 +460,19 @@ class LinuxCase(cases.Case):
         if caller_active is not None and active is not None:
             self.assertEqual(active, caller_active, "the caller is active again")
 
-    def check_error_text(self, box, text):
-        x, y, w, h = geometry(box)
+    @staticmethod
+    def text_rect(box):
         # Right of the icon and above the OK button: the text alone, not the focus.
-        looks = screen.grab((x + 56, y + 12, w - 68, 32)).raw
+        x, y, w, h = geometry(box)
+        return (x + 56, y + 12, w - 68, 32)
+
+    def wait_box_drawn(self, box):
+        """Waits until an error box is placed and shows its text, whole."""
+        screen.wait_steady("the error box's text", lambda: self.text_rect(box),
+                           lambda p: p.has_dark())
+
+    def check_error_text(self, box, text):
+        looks = screen.grab(self.text_rect(box)).raw
         for other, seen in ERROR_TEXT_LOOKS.items():
             if other == text:
                 self.assertTrue(seen == looks, "the box does not show %r as an earlier one did"
@@ -447,7 +488,7 @@ class LinuxCase(cases.Case):
         run.click(CONFIRM)
         box = wait_for("the error dialog",
                        lambda: (error_boxes(run) or [None])[0])
-        time.sleep(0.2)
+        self.wait_box_drawn(box)
         if screenshot:
             x, y, w, h = geometry(box)
             screen.grab((max(x - 30, 0), max(y - 30, 0), w + 60, h + 60), screenshot)
@@ -508,12 +549,12 @@ class WindowManagerCases(LinuxCase):
             x, y = run.origin()
             below = screen.grab((x, y + HEIGHT, WIDTH + 100, 40))
             xdotool("mousemove", "--window", run.window, REFRESH[0], REFRESH[1])
-            time.sleep(0.9)
-            hover = screen.grab((x, y, WIDTH + 100, HEIGHT + 40), "tooltip.png")
-            self.assertEqual(hover.at(210, 131), (255, 255, 255),
-                             "no hover edge on the refresh button")
-            self.assertNotEqual(hover.region(0, HEIGHT, WIDTH + 100, 40),
-                                below.region(0, 0, WIDTH + 100, 40), "no tooltip under the button")
+            screen.wait_steady(
+                "the hover edge on the refresh button and a tooltip under it",
+                (x, y, WIDTH + 100, HEIGHT + 40),
+                lambda hover: hover.at(210, 131) == (255, 255, 255) and
+                hover.region(0, HEIGHT, WIDTH + 100, 40) != below.region(0, 0, WIDTH + 100, 40)
+            ).save("tooltip.png")
             run.type(" 11 ")
             self.confirm_and_check(run, b"11\r\n")
 
@@ -593,9 +634,7 @@ class WindowManagerCases(LinuxCase):
             run.type("42")
             before = run.shot().region(*IMAGE)
             run.click(REFRESH)
-            time.sleep(0.2)
-            after = run.shot().region(*IMAGE)
-            self.assertNotEqual(before, after, "refresh drew the same image")
+            run.wait_new_image(before)
             run.type("7")
             self.confirm_and_check(run, b"427\r\n")
 
@@ -671,7 +710,9 @@ class WindowManagerCases(LinuxCase):
             xdotool("key", "Return")
             xdotool("key", "KP_Enter")
             xdotool("key", "Escape")
-            time.sleep(0.3)
+            # Nothing to wait for when nothing happens: once a later refresh is
+            # on the screen, the keys have been handled.
+            run.round_trip()
             self.assertTrue(challenge_windows(run.pid), "a key closed the window")
             self.assertEqual(run.answer_bytes(), earlier, "a key wrote the answer")
             sh("wmctrl", "-i", "-c", hex(run.window))
@@ -739,11 +780,14 @@ class WindowManagerCases(LinuxCase):
             run.wait_challenge()
             x0, y0 = run.origin()
             run.drag(HEADER, (100, 50), 1)
-            self.assertEqual(run.origin(), (x0 + 100, y0 + 50), "left drag")
+            run.wait_origin((x0 + 100, y0 + 50), "left drag")
             run.drag(HEADER, (-60, 40), 3)
-            self.assertEqual(run.origin(), (x0 + 40, y0 + 90), "right drag")
+            run.wait_origin((x0 + 40, y0 + 90), "right drag")
             run.drag((IMAGE[0] + 100, IMAGE[1] + 50), (50, 50), 1)
-            self.assertEqual(run.origin(), (x0 + 40, y0 + 90), "a drag on the image moved the window")
+            # Nothing to wait for when nothing moves: a header drag after it
+            # lands where it would from the old place once both have been handled.
+            run.drag(HEADER, (-40, -90), 1)
+            run.wait_origin((x0, y0), "a drag on the image, then one on the header")
             run.type("9")
             self.confirm_and_check(run, b"9\r\n")
 
@@ -831,12 +875,15 @@ class WindowManagerCases(LinuxCase):
             before = run.origin()
             # Press and release at once: a move the manager started then would
             # keep the window on the pointer and take the keys until the next click.
-            run.click(HEADER)
-            time.sleep(0.2)
-            xdotool("mousemove_relative", "--", 100, 60)
-            time.sleep(0.3)
-            self.assertEqual(run.origin(), before, "the window moved")
+            field = run.field()
+            # The pause keeps the move apart from the click, as a hand does.
+            xdotool("mousemove", "--window", run.window, HEADER[0], HEADER[1], "click", 1,
+                    "sleep", "0.2", "mousemove_relative", "--", 100, 60)
+            # A move in progress would hold the keys: once the key shows in the
+            # field, the pointer's move has been handled too.
             run.type("7")
+            run.wait_field_change(field, "the key after the click in the field")
+            self.assertEqual(run.origin(), before, "the window moved")
             self.confirm_and_check(run, b"7\r\n")
 
     def test_the_answer_fields_menu_has_the_edit_commands_and_they_work(self):
@@ -1019,7 +1066,7 @@ class WindowManagerCases(LinuxCase):
             run.wait_challenge()
             os.kill(run.proc.pid, signal.SIGUSR1)
             run.read_line("vanished")
-            time.sleep(0.1)
+            wait_for("the caller's window to go", lambda: not x11.window_exists(run.caller))
             run.click(EDIT)
             run.type("21")
             run.click(CONFIRM)
@@ -1153,7 +1200,8 @@ class WindowManagerCases(LinuxCase):
                            lambda: (error_boxes(run) or [None])[0])
             sh("xdotool", "windowclose", box)
             wait_for("the dialog to go", lambda: not error_boxes(run))
-            time.sleep(0.2)
+            # An end that the close would bring comes before a later refresh.
+            run.round_trip()
             self.assertTrue(not gone(run.pid) and challenge_windows(run.pid),
                             "the challenge went with the box")
             os.chmod(path, 0o644)
@@ -1178,16 +1226,17 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(run.wait_exit(timeout=5), (0, True), "exit code, caller active")
 
     def test_a_signal_during_the_write_waits_until_the_answer_is_in_place(self):
-        # strace holds every fsync for half a second: the signal comes while the
-        # answer is on its way to the disk, and must neither cut it nor lose it.
-        delay = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                 "-e", "inject=fsync:delay_enter=500000"]
-        with Launch(wrapper=delay, timeout=10) as run:
+        # strace sends SIGTERM as the program enters its first fsync: the signal
+        # comes while the answer is on its way to the disk, and must neither
+        # cut it nor lose it.
+        log = self.scratch_folder() / "strace.log"
+        at_fsync = ["strace", "-f", "-qq", "-o", str(log), "-e", "trace=fsync",
+                    "-e", "inject=fsync:signal=TERM:when=1"]
+        with Launch(wrapper=at_fsync, timeout=10) as run:
             run.type("23")
             run.click(CONFIRM)
-            time.sleep(0.25)
-            os.kill(run.pid, signal.SIGTERM)
             code, _ = run.wait_exit(timeout=10)
+            self.assertIn("SIGTERM", log.read_text(), "strace sent no signal: no fsync?")
             self.assertEqual(code, 0, "exit code")
             self.assertEqual(run.answer_bytes(), b"23\r\n", "the answer")
             self.assertEqual(run.listing(), ["Brimquell", "RESULT.txt"], "left behind")
@@ -1215,7 +1264,7 @@ class WindowManagerCases(LinuxCase):
             run.click(CONFIRM)
             box = wait_for("the error dialog",
                            lambda: (error_boxes(run) or [None])[0])
-            time.sleep(0.2)
+            self.wait_box_drawn(box)
             self.check_error_text(box, "Path not found.")
             xdotool("key", "Return")
             wait_for("the dialog to close", lambda: not error_boxes(run))
@@ -1384,9 +1433,9 @@ class NoWindowManagerCases(LinuxCase):
             run.wait_challenge()
             x0, y0 = run.origin()
             run.drag(HEADER, (100, 50), 1)
-            self.assertEqual(run.origin(), (x0 + 100, y0 + 50), "drag")
+            run.wait_origin((x0 + 100, y0 + 50), "drag")
             run.drag(HEADER, (-30, -20), 2)
-            self.assertEqual(run.origin(), (x0 + 70, y0 + 30), "middle drag")
+            run.wait_origin((x0 + 70, y0 + 30), "middle drag")
             run.type("5")
             self.confirm_and_check(run, b"5\r\n")
 
@@ -1409,8 +1458,8 @@ class NoWindowManagerCases(LinuxCase):
             run.click(CONFIRM)
             wait_for("the error dialog", lambda: error_boxes(run))
             # Away from both windows: the key reaches the box only if it has the focus.
+            # The server takes the move before the key, as xdotool sent them.
             xdotool("mousemove", 5, 5)
-            time.sleep(0.1)
             xdotool("key", "Return")
             wait_for("the dialog to close", lambda: not error_boxes(run))
             os.chmod(path, 0o644)
@@ -1450,7 +1499,9 @@ class NoWindowManagerCases(LinuxCase):
         for what, spec, where in table:
             with self.subTest(what), Launch(geometry_spec=spec) as run:
                 self.assertEqual(geometry(run.window), where + (WIDTH, HEIGHT), "the window")
-                run.wait_challenge() if where == middle else time.sleep(0.2)
+                # Only the part of the image on the screen can be looked at.
+                left, top = where[0] + IMAGE[0], where[1] + IMAGE[1]
+                screen.wait_challenge((left, max(top, 0), IMAGE[2], top + IMAGE[3] - max(top, 0)))
                 screen.grab((0, 0) + SCREEN, "no-wm-%s-caller.png" % what)
                 run.type("3")
                 self.confirm_and_check(run, b"3\r\n")
@@ -1704,7 +1755,8 @@ def wm_name():
 
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
-        cases.Part("wm", WindowManagerCases, split=2),
+        # One part: its error boxes are compared with the ones its earlier cases showed.
+        cases.Part("wm", WindowManagerCases),
         cases.Part("nowm", NoWindowManagerCases, window_manager=None),
         cases.Part("i3", UnframedExtentsCases, window_manager="i3"),
         cases.Part("xfwm4", QuickClickCases, window_manager="xfwm4"),
