@@ -24,7 +24,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from common import cases  # noqa: E402
+from common import cases, screen  # noqa: E402
 from common.process import wait_for  # noqa: E402
 from common.x11 import focused_window, windows_named, xdotool  # noqa: E402
 
@@ -416,7 +416,8 @@ class WineCaller(Caller):
         w = wait_for("the challenge window under Wine", lambda: (
             lambda w: w if w.found and w.focus == "Edit" else None)(WineWindow(fixture("inspect"))),
             timeout=20)
-        time.sleep(0.15)  # the first image reaches the screen
+        _, x, y, width, height, _ = next(c for c in w.children if c[0] == "BrimquellImage")
+        screen.wait_challenge((w.left + x, w.top + y, width, height))
         return w
 
     def answer(self, text):
