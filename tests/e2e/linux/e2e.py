@@ -179,6 +179,18 @@ class Launch(launch.ProgramCopy):
         pixels, from shot().region(*IMAGE))."""
         return wait_for("a fresh image", lambda: self.shot().region(*IMAGE) != before, timeout)
 
+    def hover_refresh(self):
+        """The pointer onto the refresh button: once its raised edge and its
+        tooltip under it show, the window and what is below it."""
+        x, y = self.origin()
+        below = screen.grab((x, y + HEIGHT, WIDTH + 100, 40))
+        xdotool("mousemove", "--window", self.window, REFRESH[0], REFRESH[1])
+        return screen.wait_steady(
+            "the hover edge on the refresh button and a tooltip under it",
+            (x, y, WIDTH + 100, HEIGHT + 40),
+            lambda hover: hover.at(210, 131) == (255, 255, 255) and
+            hover.region(0, HEIGHT, WIDTH + 100, 40) != below.region(0, 0, WIDTH + 100, 40))
+
     def round_trip(self):
         """A refresh, clicked, and its new image on the screen: the program
         has handled every input that came before it. What a negative check
@@ -546,15 +558,7 @@ class WindowManagerCases(LinuxCase):
                             "answer field border")
             self.assertLess(run.ink_right_edge(s), 110, "the default challenge is wider than 2+9=")
             # Under the pointer a flat button shows a raised edge and, after a rest, its tooltip.
-            x, y = run.origin()
-            below = screen.grab((x, y + HEIGHT, WIDTH + 100, 40))
-            xdotool("mousemove", "--window", run.window, REFRESH[0], REFRESH[1])
-            screen.wait_steady(
-                "the hover edge on the refresh button and a tooltip under it",
-                (x, y, WIDTH + 100, HEIGHT + 40),
-                lambda hover: hover.at(210, 131) == (255, 255, 255) and
-                hover.region(0, HEIGHT, WIDTH + 100, 40) != below.region(0, 0, WIDTH + 100, 40)
-            ).save("tooltip.png")
+            run.hover_refresh().save("tooltip.png")
             run.type(" 11 ")
             self.confirm_and_check(run, b"11\r\n")
 
@@ -694,8 +698,7 @@ class WindowManagerCases(LinuxCase):
         os.chown(folder, 65534, 65534)
         nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
         with Launch(env=env, wrapper=nobody, folder=folder) as run:
-            xdotool("mousemove", "--window", run.window, REFRESH[0], REFRESH[1])
-            time.sleep(0.9)  # the tooltip's delay
+            run.hover_refresh()
             run.type("3")
             self.confirm_and_check(run, b"3\r\n")
         written = sorted(str(p.relative_to(home)) for p in home.rglob("*") if not p.is_dir())
