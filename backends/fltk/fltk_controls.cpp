@@ -17,6 +17,7 @@
 
 #include "backends/fltk/fltk_edit_menu.h"
 #include "backends/fltk/fontconfig_start.h"
+#include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_paste.h"
 #include "backends/fltk/x11_window.h"
 #include "canvas/glyph_cache.h"
@@ -151,6 +152,12 @@ void FormWindow::flush() {
     return;
   }
   Fl_Double_Window::flush();
+}
+
+int FormWindow::handle(int event) {
+  // FLTK is done with the input method for this event (x11_hang_watch.h).
+  x11::LeftToolkit();
+  return Fl_Double_Window::handle(event);
 }
 
 void FormWindow::PrepareForTick(void* self) {

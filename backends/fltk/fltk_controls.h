@@ -39,6 +39,7 @@ class FormWindow : public Fl_Double_Window {
  protected:
   void draw() override;
   void flush() override;
+  int handle(int event) override;
 
  private:
   static void PrepareForTick(void* self);

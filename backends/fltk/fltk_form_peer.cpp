@@ -23,6 +23,7 @@
 #include "backends/fltk/fltk_controls.h"
 #include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_display.h"
+#include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_window.h"
 #include "canvas/glyph_cache.h"
 #include "ui/pictures.h"
@@ -73,6 +74,7 @@ class FltkFormPeer : public FormPeer {
 
   void Show() override {
     window_->show();
+    x11::WatchWindowForHang(*window_);
     x11::MoveTo(*window_, form_.Left(), form_.Top());
     place_retries_ = kFocusRetries;
     Fl::add_timeout(0.0, RetryPlace, this);

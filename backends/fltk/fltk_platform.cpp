@@ -21,6 +21,7 @@
 #include "backends/fltk/x11_desktop.h"
 #include "backends/fltk/x11_display.h"
 #include "backends/fltk/x11_guard.h"
+#include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_window.h"
 #include "backends/posix/close_signals.h"
 #include "backends/posix/posix_system.h"
@@ -134,6 +135,7 @@ std::unique_ptr<TBitmap> FltkPlatform::CreateBitmap(int width, int height) {
 }
 
 void FltkPlatform::TimerTick(void* data) {
+  x11::LeftToolkit();
   auto* timer = static_cast<TTimer*>(data);
   // Re-armed first: a handler that turns the timer off removes this again.
   Fl::repeat_timeout(timer->Interval() / 1000.0, TimerTick, data);

@@ -11,7 +11,7 @@
 //     does not know while it has an input context) finds the server gone
 //     and opens Xlib's method. That event comes before any later key.
 // A server that stops answering while the program runs still holds a key in
-// Xlib; the close signals then end the program (x11_hang_watch.cpp).
+// Xlib; a close then ends the program (x11_hang_watch.h).
 #include "backends/fltk/x11_input_method.h"
 
 #include <FL/x.H>
@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_internal.h"
 
 namespace bq::fltk::x11 {
@@ -92,9 +93,12 @@ void OpenFltkDisplay(_XDisplay* display) {
       ErrorTrap trap;
       XSelectInput(display, owner, StructureNotifyMask);
       trap.Failed();
+      StartHangWatch();
     }
   }
+  EnteringToolkit();
   fl_open_display(display);
+  LeftToolkit();
 }
 
 }  // namespace bq::fltk::x11

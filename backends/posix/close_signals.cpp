@@ -14,11 +14,14 @@ namespace bq::posix {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+int g_watch[2] = {-1, -1};
 
 void OnCloseSignal(int) {
   const int saved = errno;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);  // a full pipe already asks
+  // A full pipe already asks.
+  [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
+  if (g_watch[1] >= 0) n = ::write(g_watch[1], &byte, 1);
   errno = saved;
 }
 
@@ -46,6 +49,15 @@ bool TakeCloseRequest() {
   char buf[64];
   while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) asked = true;
   return asked;
+}
+
+int WatchCloseSignals() {
+  if (g_watch[0] >= 0) return g_watch[0];
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_watch[0] = ends[0];
+  g_watch[1] = ends[1];  // from here on the handler writes to it too
+  return g_watch[0];
 }
 
 }  // namespace bq::posix

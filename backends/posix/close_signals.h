@@ -11,5 +11,9 @@ namespace bq::posix {
 int InstallCloseSignals();
 // Empties the pipe; true when a close was asked for since the last call.
 bool TakeCloseRequest();
+// A second pipe the handlers also write to, for a thread that watches the
+// close signals beside the message loop (one that must end the program when
+// the loop cannot); its read end, or -1. Once; after InstallCloseSignals.
+int WatchCloseSignals();
 
 }  // namespace bq::posix

@@ -848,12 +848,16 @@ class WindowManagerCases(LinuxCase):
 
     def test_an_input_method_server_that_dies_or_stops_costs_at_most_the_method(self):
         # Xlib waits for the server's answer to each key with no time limit.
-        # (what, what befalls the server and when, what reaches the answer:
-        # the keys as typed, the server's conversion lost with the server).
-        table = [("killed while typing", "typing", signal.SIGKILL),
-                 ("stopped before the start", "before", signal.SIGSTOP)]
+        # (what, what befalls the server and when, how the run ends: with the
+        # keys as typed in the answer, or, when a key is held by a stopped
+        # server, by a close within about a second, with nothing written).
+        table = [("killed while typing", "typing", signal.SIGKILL, "confirm"),
+                 ("stopped before the start", "before", signal.SIGSTOP, "confirm"),
+                 ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
+                 ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
+                  "windowclose")]
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
-        for what, when, sig in table:
+        for what, when, sig, ending in table:
             with self.subTest(what):
                 sh("xprop", "-root", "-remove", "XIM_SERVERS")
                 server = subprocess.Popen(["uim-xim", "--engine=elatin"],
@@ -863,14 +867,30 @@ class WindowManagerCases(LinuxCase):
                          lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
                 if when == "before":
                     server.send_signal(sig)
-                with Launch(caller=False, env=env, timeout=10) as run:
+                # A stopped server keeps its selection: the next row's needs it.
+                with contextlib.ExitStack() as row:
+                    row.callback(lambda s=server: (s.kill(), s.wait()))
+                    run = row.enter_context(Launch(caller=False, env=env, timeout=10))
                     run.wait_challenge()
                     run.type("ab")
                     if when == "typing":
                         server.send_signal(sig)
-                        server.wait()
+                        if sig == signal.SIGKILL:
+                            server.wait()
                     run.type("c")
-                    self.confirm_and_check(run, b"abc\r\n")
+                    if ending == "confirm":
+                        self.confirm_and_check(run, b"abc\r\n")
+                    else:
+                        started = time.monotonic()
+                        if ending == "sigterm":
+                            os.kill(run.pid, signal.SIGTERM)
+                        else:
+                            xdotool("windowclose", run.window)
+                        code, _ = run.wait_exit(timeout=5)
+                        took = time.monotonic() - started
+                        self.assertEqual((code, run.answer_bytes()), (0, None),
+                                         "exit code, answer")
+                        self.assertLess(took, 2.5, "the close took %.1f s" % took)
 
     def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
         with Launch() as run:

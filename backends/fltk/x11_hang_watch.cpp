@@ -1,0 +1,149 @@
+// The watch thread speaks to the X server through a connection of its own
+// made with xcb, which keeps no process-wide state (Xlib's error handlers
+// are global, and Xlib is not set up for threads). It only asks to hear of
+// the form window's destruction; it draws and changes nothing.
+#include "backends/fltk/x11_hang_watch.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "backends/fltk/x11_internal.h"
+#include "backends/posix/close_signals.h"
+
+namespace bq::fltk::x11 {
+
+namespace {
+
+// How long the main thread may be held inside the toolkit's handling of
+// one event, after a close came, before the watch ends the program.
+constexpr int kHeldMs = 600;
+
+std::atomic<unsigned> g_event_serial{0};   // one more for each event FLTK is given
+std::atomic<bool> g_in_toolkit{false};     // FLTK has the event, our code has not
+std::atomic<unsigned long> g_window{0};    // the form window to watch, once shown
+int g_wake[2] = {-1, -1};                  // tells the thread of g_window
+bool g_started = false;
+const char* g_display_name = nullptr;
+
+int MarkEvent(void*, void*) {
+  g_event_serial.fetch_add(1, std::memory_order_relaxed);
+  g_in_toolkit.store(true, std::memory_order_release);
+  return 0;  // FLTK handles it as ever
+}
+
+void ClearMark(void*) { LeftToolkit(); }
+
+// How long after a close the watch looks: the loop ends the program well
+// within it unless it is held.
+constexpr int kLookMs = 5000;
+constexpr int kStepMs = 50;
+
+// Whether, within kLookMs of a close, the main thread stays inside one
+// event's handling for kHeldMs.
+bool MainThreadHeld() {
+  unsigned serial = 0;
+  int held = 0;
+  for (int waited = 0; waited < kLookMs; waited += kStepMs) {
+    const unsigned now = g_event_serial.load(std::memory_order_relaxed);
+    if (g_in_toolkit.load(std::memory_order_acquire) && now == serial) {
+      held += kStepMs;
+      if (held >= kHeldMs) return true;
+    } else {
+      held = 0;
+      serial = now;
+    }
+    ::usleep(kStepMs * 1000);
+  }
+  return false;
+}
+
+[[noreturn]] void EndHeld() {
+  static const char kMessage[] =
+      "Brimquell: the input method server does not answer; closing\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, kMessage, sizeof kMessage - 1);
+  ::_exit(0);
+}
+
+void* Watch(void* raw_signals) {
+  const int signals = static_cast<int>(reinterpret_cast<long>(raw_signals));
+  xcb_connection_t* connection = xcb_connect(g_display_name, nullptr);
+  const int x_fd = connection && !xcb_connection_has_error(connection)
+                       ? xcb_get_file_descriptor(connection)
+                       : -1;
+  xcb_window_t watched = 0;
+  for (;;) {
+    pollfd fds[3] = {{signals, POLLIN, 0}, {g_wake[0], POLLIN, 0}, {x_fd, POLLIN, 0}};
+    if (::poll(fds, x_fd >= 0 ? 3 : 2, -1) < 0) continue;
+    bool close = false;
+    char buf[64];
+    if (fds[0].revents & POLLIN) {
+      while (::read(signals, buf, sizeof buf) > 0) {
+      }
+      close = true;
+    }
+    if (fds[1].revents & POLLIN) {
+      while (::read(g_wake[0], buf, sizeof buf) > 0) {
+      }
+      const unsigned long window = g_window.load(std::memory_order_acquire);
+      if (x_fd >= 0 && window && !watched) {
+        watched = static_cast<xcb_window_t>(window);
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, watched, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+      }
+    }
+    if (x_fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == watched) {
+          close = true;
+        }
+        std::free(event);
+      }
+      if (xcb_connection_has_error(connection)) return nullptr;  // the server went: Xlib's turn
+    }
+    if (close && MainThreadHeld()) EndHeld();
+  }
+}
+
+}  // namespace
+
+void StartHangWatch() {
+  if (g_started || !g_display) return;
+  g_started = true;
+  const int signals = posix::WatchCloseSignals();
+  if (signals < 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_display_name = DisplayString(g_display);
+  Fl::add_system_handler(MarkEvent, nullptr);
+  Fl::add_check(ClearMark);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  pthread_t thread;
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_create(&thread, &attr, Watch, reinterpret_cast<void*>(static_cast<long>(signals)));
+  pthread_attr_destroy(&attr);
+}
+
+void WatchWindowForHang(Fl_Window& window) {
+  if (!g_started || g_wake[1] < 0 || !window.shown()) return;
+  g_window.store(fl_xid(&window), std::memory_order_release);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &byte, 1);
+}
+
+void EnteringToolkit() { MarkEvent(nullptr, nullptr); }
+
+void LeftToolkit() { g_in_toolkit.store(false, std::memory_order_release); }
+
+}  // namespace bq::fltk::x11
