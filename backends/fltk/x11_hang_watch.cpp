@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "backends/fltk/x11_internal.h"
@@ -27,7 +29,7 @@ namespace {
 // one event, after a close came, before the watch ends the program.
 constexpr int kHeldMs = 600;
 
-std::atomic<unsigned> g_event_serial{0};   // one more for each event FLTK is given
+std::atomic<unsigned> g_event_serial{0};   // the main thread's progress: events, turns
 std::atomic<bool> g_in_toolkit{false};     // FLTK has the event, our code has not
 std::atomic<unsigned long> g_window{0};    // the form window to watch, once shown
 int g_wake[2] = {-1, -1};                  // tells the thread of g_window
@@ -40,21 +42,42 @@ int MarkEvent(void*, void*) {
   return 0;  // FLTK handles it as ever
 }
 
-void ClearMark(void*) { LeftToolkit(); }
+void ClearMark(void*) { LeftToolkit(); }  // each turn of the loop
 
 // How long after a close the watch looks: the loop ends the program well
 // within it unless it is held.
 constexpr int kLookMs = 5000;
 constexpr int kStepMs = 50;
 
-// Whether, within kLookMs of a close, the main thread stays inside one
-// event's handling for kHeldMs.
+// Whether the main thread waits in poll(), as Xlib waits for an answer:
+// the message loop waits in select() instead, and the answer's write in
+// neither. Without /proc (or on a system that names its calls otherwise),
+// whether FLTK has the event and our code has not.
+bool MainThreadWaitsInXlib() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(::getpid()));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  char text[32] = {};
+  const ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+  if (fd >= 0) ::close(fd);
+  if (n <= 0 || text[0] < '0' || text[0] > '9') {
+    return g_in_toolkit.load(std::memory_order_acquire);
+  }
+  const long call = std::strtol(text, nullptr, 10);
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Whether, within kLookMs of a close, the main thread stays in one wait of
+// Xlib's for kHeldMs with nothing else done.
 bool MainThreadHeld() {
   unsigned serial = 0;
   int held = 0;
   for (int waited = 0; waited < kLookMs; waited += kStepMs) {
     const unsigned now = g_event_serial.load(std::memory_order_relaxed);
-    if (g_in_toolkit.load(std::memory_order_acquire) && now == serial) {
+    if (now == serial && MainThreadWaitsInXlib()) {
       held += kStepMs;
       if (held >= kHeldMs) return true;
     } else {
@@ -144,6 +167,9 @@ void WatchWindowForHang(Fl_Window& window) {
 
 void EnteringToolkit() { MarkEvent(nullptr, nullptr); }
 
-void LeftToolkit() { g_in_toolkit.store(false, std::memory_order_release); }
+void LeftToolkit() {
+  g_event_serial.fetch_add(1, std::memory_order_relaxed);
+  g_in_toolkit.store(false, std::memory_order_release);
+}
 
 }  // namespace bq::fltk::x11

@@ -3,10 +3,11 @@
 // types holds the main thread inside FLTK's event handling, where neither a
 // close signal nor a destroyed window is ever seen. A thread of its own
 // watches for those while a server is in use, and when one comes while the
-// main thread has been held inside the toolkit's handling of one event for
-// a moment, ends the program with code 0 and one line: the one-copy guard
-// goes with the connection. Anywhere else (our own handlers, the answer's
-// write) the close is the message loop's, as always.
+// main thread has been held for a moment in one of Xlib's waits (poll, where
+// the loop waits in select) with no event or turn of the loop done, ends the
+// program with code 0 and one line: the one-copy guard goes with the
+// connection. Anywhere else (our own handlers, the answer's write) the close
+// is the message loop's, as always.
 #pragma once
 
 class Fl_Window;

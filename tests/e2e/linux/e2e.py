@@ -1132,6 +1132,7 @@ class WindowManagerCases(LinuxCase):
     def test_a_megabyte_pasted_answer(self):
         body = ("answer ответ 12345 " * 60000).encode()[:1024 * 1024].decode(errors="ignore").strip()
         with on_the_clipboard(b" \t" + body.encode() + b"\t\n "), Launch() as run:
+            run.wait_challenge()  # the field drawn, empty
             xdotool("key", "ctrl+v")
             wait_for_field_text(run)
             self.confirm_and_check(run, body.encode() + b"\r\n")
@@ -1149,6 +1150,7 @@ class WindowManagerCases(LinuxCase):
         ]
         for what, owner, data, answer in table:
             with self.subTest(what), clipboard_owner(owner, data), Launch() as run:
+                run.wait_challenge()  # the field drawn, empty
                 xdotool("key", "ctrl+v")
                 wait_for_field_text(run)
                 self.confirm_and_check(run, answer + b"\r\n")
