@@ -1156,8 +1156,9 @@ class WindowManagerCases(LinuxCase):
                 self.confirm_and_check(run, answer + b"\r\n")
 
     def test_one_copy_per_display_however_it_is_named_and_whatever_the_environment(self):
-        # The display under another name, the runtime folder there or not, and a
-        # temporary folder where another user planted what a lock would need.
+        # The display under another name, the runtime folder there or not, a
+        # temporary folder where another user planted what a lock would need,
+        # and another user on the same display: the guard is the display's.
         number = os.environ["DISPLAY"].split(":")[1].split(".")[0]
         scratch = self.scratch_folder("bq-e2e-env-")
         runtime, planted = scratch / "runtime", scratch / "tmp"
@@ -1169,22 +1170,30 @@ class WindowManagerCases(LinuxCase):
             os.chown(lock_folder, 65534, 65534)
         bare = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
         table = [
-            # (the first copy's environment, the second's)
-            (dict(bare, TMPDIR=str(planted)), dict(bare, TMPDIR=str(planted))),
-            (dict(os.environ), dict(os.environ, DISPLAY="unix:" + number)),
-            (dict(os.environ, DISPLAY=":%s.0" % number), dict(bare, DISPLAY=":" + number)),
-            (dict(bare), dict(os.environ, XDG_RUNTIME_DIR=str(runtime))),
+            # (the first copy's environment, the second's, the second's user)
+            (dict(bare, TMPDIR=str(planted)), dict(bare, TMPDIR=str(planted)), None),
+            (dict(os.environ), dict(os.environ, DISPLAY="unix:" + number), None),
+            (dict(os.environ, DISPLAY=":%s.0" % number), dict(bare, DISPLAY=":" + number), None),
+            (dict(bare), dict(os.environ, XDG_RUNTIME_DIR=str(runtime)), None),
         ]
-        for first_env, second_env in table:
-            what = "%s then %s" % (first_env["DISPLAY"], second_env["DISPLAY"])
+        if os.geteuid() == 0:
+            table.append((dict(os.environ), dict(bare, HOME=str(scratch)), 65534))
+        for first_env, second_env, user in table:
+            what = "%s then %s%s" % (first_env["DISPLAY"], second_env["DISPLAY"],
+                                     " as uid %d" % user if user is not None else "")
             with self.subTest(what), Launch(env=first_env) as run:
                 second = self.scratch_folder()
                 exe = second / "Brimquell"
                 shutil.copy2(PROGRAM, exe)
+                wrapper = []
+                if user is not None:
+                    os.chown(second, user, user)
+                    wrapper = AS_NOBODY.split()
                 before = files_under(second, scratch)
                 started = time.monotonic()
                 try:
-                    out = subprocess.run([exe, "second"], env=second_env, cwd=second, timeout=5,
+                    out = subprocess.run(wrapper + [exe, "second"], env=second_env, cwd=second,
+                                         timeout=5,
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 except subprocess.TimeoutExpired:
                     self.fail("the second copy did not end (windows: %r)" % challenge_windows())

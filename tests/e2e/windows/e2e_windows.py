@@ -560,11 +560,14 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
         # Put in as a paste through the clipboard and by WM_SETTEXT, with
         # characters of the ANSI code page and blanks to trim at both ends.
         # Words and numbers take turns: Wine's own EDIT control needs time
-        # that grows with the square of an unbroken run of one script (40,000
-        # digits or letters: about 1.5 s in a bare EDIT), so a megabyte of one
-        # run would stall any program's field under Wine for many minutes.
-        unit = "Café Ø 0123456789 "
-        text = "  " + (unit * (1_000_000 // len(unit) + 1))[:1_000_000] + " \t "
+        # that grows with the square of the length of a text of digits and
+        # blanks with no letter in it (200 KB of " 12 ": 17 s), so a megabyte
+        # of that would stall any program's field under Wine for many minutes.
+        # BQ_PASTE_UNIT and BQ_PASTE_SIZE put in another text, to time Wine's
+        # field with (docs/robustness.md); the times are printed, not checked.
+        unit = os.environ.get("BQ_PASTE_UNIT", "Café Ø 0123456789 ")
+        size = int(os.environ.get("BQ_PASTE_SIZE", "1000000"))
+        text = "  " + (unit * (size // len(unit) + 1))[:size] + " \t "
         source = self.scratch_folder(parent=WORK) / "answer.txt"
         source.write_text(text, encoding="utf-8")
         expected = text.strip(" \t").encode(ansi_code_page()) + b"\r\n"
@@ -572,7 +575,10 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             with self.subTest(route=route):
                 with Launch() as run:
                     w = run.inspect()
+                    started = time.monotonic()
                     info = dict(fixture(route, "--file", winpath(source), timeout=60))
+                    print("    %s %d characters of %r: %.2f s"
+                          % (route, len(text), unit, time.monotonic() - started))
                     self.assertEqual(info.get(said), [str(len(text))], "the field holds it all")
                     run.confirm(w)
                     self.assertEqual(run.finish(timeout=60), (0, "caller"))
