@@ -2,12 +2,13 @@
 #   make run           build the Linux program alone and run it (light)
 #   make run-windows   build the Windows program and run it under Wine
 #   make test          install dependencies, build everything, run every test
-#   make bench         run the benchmarks
+#   make bench         run the benchmarks (figures and chart in build/bench/)
+#   make bench-docs    copy the last run's start-up chart and table into docs/
 #   make dist          the release archives in build/dist/
 #   make screenshots   the README's pictures of both windows, into docs/
 # Each target installs the packages of its own group (scripts/install-deps):
 # building installs compilers and libraries, not the tools the tests run.
-.PHONY: all run run-windows test bench dist screenshots build build-linux build-windows art clean
+.PHONY: all run run-windows test bench bench-docs dist screenshots build build-linux build-windows art clean
 .PHONY: deps-test deps-dist deps-bench
 
 all: build
@@ -47,16 +48,21 @@ test: deps-test build
 	@scripts/side-by-side "sanitizers and fuzzers" "scripts/test-sanitize && scripts/fuzz 3" \
 	  "end-to-end suites" scripts/test-e2e
 
-# The start-up run is kept, and drawn as the README's chart (docs/startup.png).
 deps-bench:
 	@scripts/install-deps bench
 
+# Everything a run writes stays in build/bench/: the start-up figures, their
+# table and chart, the figures beside the goals. The tree changes only by
+# bench-docs, which takes that chart and table as the README's.
 bench: deps-bench build-linux
 	@build/linux/bench/core_bench
 	@mkdir -p build/bench
 	@bench/startup/run 20 | tee build/bench/startup.txt
-	@bench/startup/chart build/bench/startup.txt docs/startup.png
+	@bench/startup/chart build/bench/startup.txt build/bench/startup.png | tee build/bench/startup-goals.txt
 	@bench/windows/run
+
+bench-docs:
+	@bench/startup/publish build/bench/startup.png
 
 # The README's pictures of both windows, from their end-to-end cases.
 screenshots: deps-test build

@@ -1,6 +1,8 @@
 // The Linux program's entry: the arguments as the system split them, --help
 // and --version answered here, then the shared start-up on the FLTK platform.
 // Exit code 0 on every path.
+#include <malloc.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -12,6 +14,10 @@
 
 int main(int argc, char** argv) {
   bq::posix::PrepareStandardStreams();
+  // One malloc arena for every thread: fontconfig's start-up thread would
+  // otherwise get an arena of its own, whose pages stay mapped for the
+  // program's life (0.13 MB of PSS) for allocations that never contend.
+  mallopt(M_ARENA_MAX, 1);
   std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
   // Asked before the instance guard and the display: either may be missing or taken.
   if (const auto info = bq::fltk::InfoFor(args, bq::posix::FindProgram().path)) {

@@ -1,14 +1,30 @@
-// startup-probe: starts a GUI program and times, from just before exec, what
-// the user sees, by X events rather than sleeps: the window mapped with its
-// content (the first damage that leaves it non-uniform), the challenge image
-// on screen (an image region that is no longer one flat colour), the process's
-// PSS once the image is up, optionally how long a second copy started then
-// takes to end, and a click on a refresh button until the image changes. One
-// line of figures per run, after one run that is not counted; the program is
-// then closed.
+// startup-probe: starts GUI programs in turns and times, from just before
+// exec, what a person sees in each program's own window: its text painted
+// (the moment a region of the client window, read back with XGetImage, holds
+// enough colours to be drawn text and not a flat ground), the challenge image
+// on screen (an image region that is no longer flat), the process's PSS once
+// it is up, optionally how long a second copy started then takes to end, and
+// a click on a refresh button until the image changes.
 //
-//   startup-probe [--runs N] [--image X,Y,W,H] [--second] [--refresh X,Y] [--timeout S]
-//                 -- CMD [ARG ...]
+// Only the client's own window counts, told by its _NET_WM_PID: the window
+// manager's frame is drawn before the client's first pixel and is not the
+// program. It is read on each damage event and at least every millisecond,
+// so a paint the damage events do not name (a child window, a server-side
+// background) is still seen within a millisecond.
+//
+// One run of each program first that is not counted, then RUNS turns of one
+// run of each, so that a slow moment of the machine falls on all of them
+// alike. One line of figures per run, then each program's summary.
+//
+//   startup-probe [--runs N] [--timeout S] [--dump DIR] PROGRAM ...
+//   PROGRAM:  --name NAME [--text X,Y,W,H] [--colours N] [--image X,Y,W,H]
+//             [--second] [--refresh X,Y] -- CMD [ARG ...] ;
+//
+// --text is the region the program's text is painted in (the whole window
+// without it), --colours how many colours it must hold then (2 without it: a
+// window with no text, like the raw Xlib one, shows its content by a second
+// colour). --dump writes what the probe saw when it counted the text (and
+// the image) as DIR/NAME-text.ppm (-image.ppm), to look at.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,15 +60,23 @@ struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-struct Options {
-  int runs = 10;
+struct Program {
+  std::string name;
+  Rect text;  // w == 0: the whole window
+  int colours = 2;
   bool has_image = false;
   Rect image;
   bool second = false;
   bool has_refresh = false;
   int refresh_x = 0, refresh_y = 0;
-  double timeout_ms = 10000;
   std::vector<char*> command;
+};
+
+struct Options {
+  int runs = 10;
+  double timeout_ms = 10000;
+  std::string dump;
+  std::vector<Program> programs;
 };
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -88,49 +112,70 @@ long WindowPid(Display* dpy, Window w) {
   return pid;
 }
 
-// Distinct colours in a region of a window, counted up to `enough`; -1 if unreadable.
-int Colours(Display* dpy, Window w, Rect r, int enough) {
+// A region of a window as it is now; null when the window is not viewable or
+// the region is outside it. The whole window for an empty region.
+XImage* Grab(Display* dpy, Window w, Rect r) {
   XWindowAttributes wa;
-  if (!XGetWindowAttributes(dpy, w, &wa) || wa.map_state != IsViewable) return -1;
+  if (!XGetWindowAttributes(dpy, w, &wa) || wa.map_state != IsViewable) return nullptr;
   if (r.w <= 0) r = {0, 0, wa.width, wa.height};
   r.w = std::min(r.w, wa.width - r.x);
   r.h = std::min(r.h, wa.height - r.y);
-  if (r.w <= 0 || r.h <= 0) return -1;
-  XImage* img = XGetImage(dpy, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
-  if (!img) return -1;
+  if (r.w <= 0 || r.h <= 0) return nullptr;
+  return XGetImage(dpy, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+}
+
+// Distinct colours in an image, counted up to `enough`.
+int Colours(XImage* img, int enough) {
   std::vector<unsigned long> seen;
-  for (int y = 0; y < r.h && static_cast<int>(seen.size()) < enough; ++y) {
-    for (int x = 0; x < r.w && static_cast<int>(seen.size()) < enough; ++x) {
+  for (int y = 0; y < img->height && static_cast<int>(seen.size()) < enough; ++y) {
+    for (int x = 0; x < img->width && static_cast<int>(seen.size()) < enough; ++x) {
       const unsigned long p = XGetPixel(img, x, y);
       if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
     }
   }
-  XDestroyImage(img);
   return static_cast<int>(seen.size());
 }
 
-unsigned long RegionHash(Display* dpy, Window w, Rect r) {
-  XImage* img = XGetImage(dpy, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
-  if (!img) return 0;
+unsigned long Hash(XImage* img) {
   unsigned long h = 1469598103934665603ul;
-  for (int y = 0; y < r.h; ++y)
-    for (int x = 0; x < r.w; ++x) h = (h ^ XGetPixel(img, x, y)) * 1099511628211ul;
-  XDestroyImage(img);
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) h = (h ^ XGetPixel(img, x, y)) * 1099511628211ul;
   return h;
 }
 
+// The whole window as a PPM file, for a look at what was counted.
+void Dump(Display* dpy, Window w, const std::string& path) {
+  XImage* img = Grab(dpy, w, {});
+  if (!img) return;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fprintf(f, "P6\n%d %d\n255\n", img->width, img->height);
+    for (int y = 0; y < img->height; ++y) {
+      for (int x = 0; x < img->width; ++x) {
+        const unsigned long p = XGetPixel(img, x, y);
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                      static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    }
+    std::fclose(f);
+  }
+  XDestroyImage(img);
+}
+
 struct Result {
-  double content = -1, image = -1, second = -1, refresh = -1;
+  double text = -1, image = -1, second = -1, refresh = -1;
   long pss_kb = -1;
 };
 
 // Starts the command again and waits for it to end: a second copy must see
 // the first one and leave at once. -1 if it could not start or outlived the bound.
-double SecondCopyMs(const Options& o) {
+double SecondCopyMs(const Program& p, double timeout_ms) {
   const double t0 = NowMs();
   pid_t pid;
-  if (posix_spawnp(&pid, o.command[0], nullptr, nullptr, o.command.data(), environ) != 0) return -1;
-  while (NowMs() - t0 < o.timeout_ms) {
+  if (posix_spawnp(&pid, p.command[0], nullptr, nullptr, p.command.data(), environ) != 0)
+    return -1;
+  while (NowMs() - t0 < timeout_ms) {
     if (waitpid(pid, nullptr, WNOHANG) == pid) return NowMs() - t0;
     usleep(50);
   }
@@ -139,96 +184,149 @@ double SecondCopyMs(const Options& o) {
   return -1;
 }
 
-bool RunOnce(Display* dpy, int damage_event, const Options& o, Result* out) {
-  const Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);
-  XSync(dpy, True);  // drop what came before this run
+class Run {
+ public:
+  Run(Display* dpy, int damage_event, const Program& p, const Options& o, bool dump)
+      : dpy_(dpy), damage_event_(damage_event), p_(p), o_(o), dump_(dump) {}
 
-  std::map<Window, Damage> tracked;
-  auto track = [&](Window w) {
-    if (tracked.count(w)) return;
-    XSelectInput(dpy, w, StructureNotifyMask | SubstructureNotifyMask);
-    tracked[w] = XDamageCreate(dpy, w, XDamageReportNonEmpty);
-  };
+  bool Go(Result* out) {
+    out_ = out;
+    const Window root = DefaultRootWindow(dpy_);
+    XSelectInput(dpy_, root, SubstructureNotifyMask);
+    XSync(dpy_, True);  // drop what came before this run
 
-  const double t0 = NowMs();
-  pid_t pid;
-  if (posix_spawnp(&pid, o.command[0], nullptr, nullptr, o.command.data(), environ) != 0) {
-    std::perror("startup-probe: spawn");
-    return false;
-  }
-  Window ours = 0;
-  unsigned long image_hash = 0;
-  double click_at = -1;
-  bool ok = false;
-  while (NowMs() - t0 < o.timeout_ms) {
-    if (!XPending(dpy)) {
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) break;  // it ended before showing anything
-      // Woken by the next event, not by a sleep's end, so that no figure
-      // carries the probe's own wait; the bound is for noticing an early end.
-      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-      poll(&fd, 1, 1);
-      continue;
+    t0_ = NowMs();
+    if (posix_spawnp(&pid_, p_.command[0], nullptr, nullptr, p_.command.data(), environ) != 0) {
+      std::perror("startup-probe: spawn");
+      return false;
     }
-    XEvent e;
-    XNextEvent(dpy, &e);
-    const double t = NowMs();
-    if (e.type == CreateNotify) {
-      track(e.xcreatewindow.window);
-    } else if (e.type == MapNotify || e.type == ReparentNotify) {
-      track(e.type == MapNotify ? e.xmap.window : e.xreparent.window);
-    } else if (e.type == damage_event + XDamageNotify) {
-      const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
-      XDamageSubtract(dpy, d->damage, None, None);
-      Window w = d->drawable;
-      if (!ours) {
-        const long wpid = WindowPid(dpy, w);
-        XWindowAttributes wa;
-        if (!XGetWindowAttributes(dpy, w, &wa) || wa.width < 50 || wa.height < 30) continue;
-        if (wpid != 0 && wpid != pid) continue;
-        if (Colours(dpy, w, {}, 2) < 2) continue;  // mapped but not painted yet
-        ours = w;
-        out->content = t - t0;
-        if (!o.has_image) {
-          out->pss_kb = PssKb(pid);
-          ok = true;
-          break;
+    double last_look = t0_;
+    while (!done_ && NowMs() - t0_ < o_.timeout_ms) {
+      while (!done_ && XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        const double t = NowMs();
+        if (e.type == CreateNotify) {
+          Track(e.xcreatewindow.window);
+        } else if (e.type == MapNotify || e.type == ReparentNotify) {
+          Track(e.type == MapNotify ? e.xmap.window : e.xreparent.window);
+        } else if (e.type == damage_event_ + XDamageNotify) {
+          const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
+          XDamageSubtract(dpy_, d->damage, None, None);
+          Look(d->drawable, t);
         }
       }
-      if (w != ours) continue;
-      if (out->image < 0) {
-        if (Colours(dpy, w, o.image, 3) >= 3) {
-          out->image = t - t0;
-          out->pss_kb = PssKb(pid);
-          if (o.second) out->second = SecondCopyMs(o);
-          if (!o.has_refresh) {
-            ok = true;
-            break;
-          }
-          image_hash = RegionHash(dpy, w, o.image);
-          int rx, ry;
-          Window child;
-          XTranslateCoordinates(dpy, w, root, o.refresh_x, o.refresh_y, &rx, &ry, &child);
-          XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-          XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-          XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-          XFlush(dpy);
-          click_at = NowMs();
-        }
-      } else if (click_at >= 0 && RegionHash(dpy, w, o.image) != image_hash) {
-        out->refresh = t - click_at;
-        ok = true;
+      if (done_) break;
+      const double now = NowMs();
+      if (now - last_look >= 1) {
+        last_look = now;
+        for (auto& [w, tracked] : tracked_) Look(w, now);
+        continue;
+      }
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {  // it ended before showing anything
+        pid_ = 0;
         break;
       }
+      // Woken by the next event or by the next look, whichever comes first.
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&fd, 1, 1);
     }
+    if (pid_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (auto& [w, tracked] : tracked_) XDamageDestroy(dpy_, tracked.damage);
+    XSync(dpy_, False);
+    return done_;
   }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  for (auto& [w, d] : tracked) XDamageDestroy(dpy, d);
-  XSync(dpy, False);
-  return ok;
-}
+
+ private:
+  struct Tracked {
+    Damage damage = 0;
+    bool ours = false;  // its _NET_WM_PID is the program's
+  };
+
+  void Track(Window w) {
+    if (tracked_.count(w)) return;
+    XSelectInput(dpy_, w, StructureNotifyMask | SubstructureNotifyMask);
+    tracked_[w].damage = XDamageCreate(dpy_, w, XDamageReportNonEmpty);
+  }
+
+  // What the program's window shows at `t`, against what is still awaited.
+  void Look(Window w, double t) {
+    auto it = tracked_.find(w);
+    if (it == tracked_.end() || done_) return;
+    if (window_ && w != window_) return;
+    if (!it->second.ours) {
+      if (WindowPid(dpy_, w) != pid_) return;  // a frame, or not named yet
+      XWindowAttributes wa;
+      if (!XGetWindowAttributes(dpy_, w, &wa) || wa.width < 50 || wa.height < 30) return;
+      it->second.ours = true;
+    }
+    if (out_->text < 0) {
+      XImage* img = Grab(dpy_, w, p_.text);
+      if (!img) return;
+      const bool painted = Colours(img, p_.colours) >= p_.colours;
+      XDestroyImage(img);
+      if (!painted) return;
+      window_ = w;
+      out_->text = t - t0_;
+      if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-text.ppm");
+      if (!p_.has_image) {
+        out_->pss_kb = PssKb(pid_);
+        done_ = true;
+        return;
+      }
+    }
+    XImage* img = Grab(dpy_, w, p_.image);
+    if (!img) return;
+    if (out_->image < 0) {
+      if (Colours(img, 3) >= 3) {
+        out_->image = t - t0_;
+        out_->pss_kb = PssKb(pid_);
+        if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-image.ppm");
+        if (p_.second) out_->second = SecondCopyMs(p_, o_.timeout_ms);
+        if (!p_.has_refresh) {
+          done_ = true;
+        } else {
+          image_hash_ = Hash(img);
+          Click(w);
+        }
+      }
+    } else if (click_at_ >= 0 && Hash(img) != image_hash_) {
+      out_->refresh = t - click_at_;
+      done_ = true;
+    }
+    XDestroyImage(img);
+  }
+
+  void Click(Window w) {
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), p_.refresh_x, p_.refresh_y, &rx, &ry,
+                          &child);
+    XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    XFlush(dpy_);
+    click_at_ = NowMs();
+  }
+
+  Display* dpy_;
+  int damage_event_;
+  const Program& p_;
+  const Options& o_;
+  bool dump_;
+  Result* out_ = nullptr;
+  pid_t pid_ = 0;
+  double t0_ = 0;
+  std::map<Window, Tracked> tracked_;
+  Window window_ = 0;
+  unsigned long image_hash_ = 0;
+  double click_at_ = -1;
+  bool done_ = false;
+};
 
 bool ParseRect(const char* s, Rect* r) {
   return std::sscanf(s, "%d,%d,%d,%d", &r->x, &r->y, &r->w, &r->h) == 4 && r->w > 0 && r->h > 0;
@@ -242,43 +340,67 @@ void Summary(const char* name, std::vector<double> v) {
               v.front(), v.back(), v.size());
 }
 
-}  // namespace
+int Usage() {
+  std::fprintf(stderr,
+               "usage: startup-probe [--runs N] [--timeout S] [--dump DIR] PROGRAM ...\n"
+               "  PROGRAM: --name NAME [--text X,Y,W,H] [--colours N] [--image X,Y,W,H]\n"
+               "           [--second] [--refresh X,Y] -- CMD [ARG ...] ;\n");
+  return 2;
+}
 
-int main(int argc, char** argv) {
+// The options, or an empty list of programs when they make no sense.
+Options Parse(int argc, char** argv) {
   Options o;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--") {
-      ++i;
-      break;
-    } else if (a == "--runs" && i + 1 < argc) {
+    if (a == "--runs" && i + 1 < argc) {
       o.runs = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--image" && i + 1 < argc && ParseRect(argv[i + 1], &o.image)) {
-      o.has_image = true;
-      ++i;
-    } else if (a == "--second") {
-      o.second = true;
-    } else if (a == "--refresh" && i + 1 < argc &&
-               std::sscanf(argv[i + 1], "%d,%d", &o.refresh_x, &o.refresh_y) == 2) {
-      o.has_refresh = true;
-      ++i;
     } else if (a == "--timeout" && i + 1 < argc) {
       o.timeout_ms = std::atof(argv[++i]) * 1000;
+    } else if (a == "--dump" && i + 1 < argc) {
+      o.dump = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: startup-probe [--runs N] [--image X,Y,W,H] [--second] "
-                   "[--refresh X,Y] [--timeout S] -- CMD [ARG ...]\n");
-      return 2;
+      break;
     }
   }
-  for (; i < argc; ++i) o.command.push_back(argv[i]);
-  o.command.push_back(nullptr);
-  if (o.command.size() < 2 || ((o.has_refresh || o.second) && !o.has_image)) {
-    std::fprintf(stderr,
-                 "startup-probe: a command is needed (and --refresh and --second need --image)\n");
-    return 2;
+  while (i < argc) {
+    Program p;
+    if (std::string(argv[i]) != "--name" || i + 1 >= argc) return {};
+    p.name = argv[i + 1];
+    for (i += 2; i < argc && std::string(argv[i]) != "--"; ++i) {
+      const std::string a = argv[i];
+      if (a == "--text" && i + 1 < argc && ParseRect(argv[i + 1], &p.text)) {
+        ++i;
+      } else if (a == "--colours" && i + 1 < argc && std::atoi(argv[i + 1]) >= 2) {
+        p.colours = std::atoi(argv[++i]);
+      } else if (a == "--image" && i + 1 < argc && ParseRect(argv[i + 1], &p.image)) {
+        p.has_image = true;
+        ++i;
+      } else if (a == "--second") {
+        p.second = true;
+      } else if (a == "--refresh" && i + 1 < argc &&
+                 std::sscanf(argv[i + 1], "%d,%d", &p.refresh_x, &p.refresh_y) == 2) {
+        p.has_refresh = true;
+        ++i;
+      } else {
+        return {};
+      }
+    }
+    for (++i; i < argc && std::string(argv[i]) != ";"; ++i) p.command.push_back(argv[i]);
+    ++i;  // the ";"
+    if (p.command.empty() || ((p.has_refresh || p.second) && !p.has_image)) return {};
+    p.command.push_back(nullptr);
+    o.programs.push_back(std::move(p));
   }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  if (o.programs.empty()) return Usage();
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "startup-probe: cannot open the display\n");
@@ -290,33 +412,45 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup-probe: the X server has no DAMAGE extension\n");
     return 1;
   }
-  std::vector<double> content, image, second, refresh, pss;
+  struct Figures {
+    std::vector<double> text, image, second, refresh, pss;
+  };
+  std::vector<Figures> figures(o.programs.size());
   int failed = 0;
-  // One run first that is not counted: the server, the window manager and
-  // the page cache then meet each program warm, whichever runs first.
-  {
+  // One run of each first that is not counted: the server, the window manager
+  // and the page cache then meet each program warm, whichever runs first.
+  for (const Program& p : o.programs) {
     Result r;
-    RunOnce(dpy, damage_event, o, &r);
+    Run(dpy, damage_event, p, o, !o.dump.empty()).Go(&r);
     usleep(100000);
   }
-  for (int run = 0; run < o.runs; ++run) {
-    Result r;
-    if (!RunOnce(dpy, damage_event, o, &r)) ++failed;
-    std::printf(
-        "run %2d: content %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss %6.0f "
-        "KB\n",
-        run, r.content, r.image, r.second, r.refresh, static_cast<double>(r.pss_kb));
-    content.push_back(r.content);
-    image.push_back(r.image);
-    second.push_back(r.second);
-    refresh.push_back(r.refresh);
-    pss.push_back(static_cast<double>(r.pss_kb));
-    usleep(100000);
+  for (int turn = 0; turn < o.runs; ++turn) {
+    for (std::size_t k = 0; k < o.programs.size(); ++k) {
+      const Program& p = o.programs[k];
+      Result r;
+      if (!Run(dpy, damage_event, p, o, false).Go(&r)) ++failed;
+      std::printf(
+          "run %2d %-20s text %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss "
+          "%6.0f KB\n",
+          turn, p.name.c_str(), r.text, r.image, r.second, r.refresh,
+          static_cast<double>(r.pss_kb));
+      std::fflush(stdout);
+      Figures& f = figures[k];
+      f.text.push_back(r.text);
+      f.image.push_back(r.image);
+      f.second.push_back(r.second);
+      f.refresh.push_back(r.refresh);
+      f.pss.push_back(static_cast<double>(r.pss_kb));
+      usleep(100000);
+    }
   }
-  Summary("content ms", content);
-  Summary("image ms", image);
-  Summary("second copy ms", second);
-  Summary("refresh ms", refresh);
-  Summary("pss KB", pss);
+  for (std::size_t k = 0; k < o.programs.size(); ++k) {
+    std::printf("--- %s\n", o.programs[k].name.c_str());
+    Summary("text ms", figures[k].text);
+    Summary("image ms", figures[k].image);
+    Summary("second copy ms", figures[k].second);
+    Summary("refresh ms", figures[k].refresh);
+    Summary("pss KB", figures[k].pss);
+  }
   return failed ? 1 : 0;
 }
