@@ -59,6 +59,9 @@ bench: deps-bench build-linux
 	@mkdir -p build/bench
 	@bench/startup/run 20 | tee build/bench/startup.txt
 	@bench/startup/chart build/bench/startup.txt build/bench/startup.png | tee build/bench/startup-goals.txt
+	@if [ "$$(id -u)" = 0 ] && command -v perf >/dev/null; then \
+	  bench/startup/tick 20 | tee build/bench/tick.txt; \
+	else echo "bench: the first image against its tick needs root and perf (bench/startup/tick)"; fi
 	@bench/windows/run
 
 bench-docs:

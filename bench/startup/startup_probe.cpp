@@ -2,8 +2,8 @@
 // exec, what a person sees in each program's own window: its text painted
 // (the moment a region of the client window, read back with XGetImage, holds
 // enough colours to be drawn text and not a flat ground), the challenge image
-// on screen (an image region that is no longer flat), the process's PSS once
-// it is up, optionally how long a second copy started then takes to end, and
+// on screen (an image region that is no longer flat), the process's PSS and
+// private memory once it is up, optionally how long a second copy started then takes to end, and
 // a click on a refresh button until the image changes.
 //
 // Only the client's own window counts, told by its _NET_WM_PID: the window
@@ -81,18 +81,27 @@ struct Options {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-long PssKb(pid_t pid) {
+// The process's memory: PSS (its share of every page it maps) and what it
+// alone maps (private pages). PSS moves with what else on the machine maps
+// the same libraries; the private part does not.
+struct Memory {
+  long pss_kb = -1, private_kb = -1;
+};
+
+Memory MemoryOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
-  long value = -1;
+  Memory m;
+  long value = 0;
   while (in >> key) {
-    if (key == "Pss:") {
-      in >> value;
-      return value;
+    if (key == "Pss:" && in >> value) {
+      m.pss_kb = value;
+    } else if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> value) {
+      m.private_kb = std::max(0L, m.private_kb) + value;
     }
     in.ignore(1 << 16, '\n');
   }
-  return -1;
+  return m;
 }
 
 // The pid a window says it belongs to, or 0.
@@ -165,7 +174,7 @@ void Dump(Display* dpy, Window w, const std::string& path) {
 
 struct Result {
   double text = -1, image = -1, second = -1, refresh = -1;
-  long pss_kb = -1;
+  Memory memory;
 };
 
 // Starts the command again and waits for it to end: a second copy must see
@@ -274,7 +283,7 @@ class Run {
       out_->text = t - t0_;
       if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-text.ppm");
       if (!p_.has_image) {
-        out_->pss_kb = PssKb(pid_);
+        out_->memory = MemoryOf(pid_);
         done_ = true;
         return;
       }
@@ -284,7 +293,7 @@ class Run {
     if (out_->image < 0) {
       if (Colours(img, 3) >= 3) {
         out_->image = t - t0_;
-        out_->pss_kb = PssKb(pid_);
+        out_->memory = MemoryOf(pid_);
         if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-image.ppm");
         if (p_.second) out_->second = SecondCopyMs(p_, o_.timeout_ms);
         if (!p_.has_refresh) {
@@ -413,7 +422,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   struct Figures {
-    std::vector<double> text, image, second, refresh, pss;
+    std::vector<double> text, image, second, refresh, pss, private_kb;
   };
   std::vector<Figures> figures(o.programs.size());
   int failed = 0;
@@ -431,16 +440,17 @@ int main(int argc, char** argv) {
       if (!Run(dpy, damage_event, p, o, false).Go(&r)) ++failed;
       std::printf(
           "run %2d %-20s text %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss "
-          "%6.0f KB\n",
-          turn, p.name.c_str(), r.text, r.image, r.second, r.refresh,
-          static_cast<double>(r.pss_kb));
+          "%6ld KB  private %6ld KB\n",
+          turn, p.name.c_str(), r.text, r.image, r.second, r.refresh, r.memory.pss_kb,
+          r.memory.private_kb);
       std::fflush(stdout);
       Figures& f = figures[k];
       f.text.push_back(r.text);
       f.image.push_back(r.image);
       f.second.push_back(r.second);
       f.refresh.push_back(r.refresh);
-      f.pss.push_back(static_cast<double>(r.pss_kb));
+      f.pss.push_back(static_cast<double>(r.memory.pss_kb));
+      f.private_kb.push_back(static_cast<double>(r.memory.private_kb));
       usleep(100000);
     }
   }
@@ -451,6 +461,7 @@ int main(int argc, char** argv) {
     Summary("second copy ms", figures[k].second);
     Summary("refresh ms", figures[k].refresh);
     Summary("pss KB", figures[k].pss);
+    Summary("private KB", figures[k].private_kb);
   }
   return failed ? 1 : 0;
 }
