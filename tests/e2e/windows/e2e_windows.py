@@ -1134,7 +1134,7 @@ def wine_prefix():
         subprocess.run(["wineboot", "-i"], env=env, timeout=180, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, timeout=120)
-        shutil.copytree(prefix, work / "prefix-fon", symlinks=True)
+        copy_prefix(prefix, work / "prefix-fon")
         for fon in FON_FILES.glob("*.fon"):
             shutil.copy(fon, work / "prefix-fon" / "drive_c" / "windows" / "Fonts")
         yield {"BQ_E2E_WORK": str(work), "BQ_E2E_PREFIX": str(prefix)}
@@ -1142,6 +1142,22 @@ def wine_prefix():
         subprocess.run(["wineserver", "-k"], env=wine_env(prefix), timeout=30,
                        stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def copy_prefix(source, target):
+    """A copy of a booted prefix. The system folder's files (most of its
+    600 MB: the DLLs, the fonts) are linked, not copied: once the prefix is
+    booted Wine only reads them (a whole run of the suite writes none of them
+    in place); the registry and the rest are copied, and new files in any
+    folder are the copy's own."""
+    system = source / "drive_c" / "windows"
+
+    def link_or_copy(src, dst):
+        if Path(src).is_relative_to(system):
+            os.link(src, dst)
+        else:
+            shutil.copy2(src, dst)
+    shutil.copytree(source, target, symlinks=True, copy_function=link_or_copy)
 
 
 @contextlib.contextmanager
@@ -1165,7 +1181,7 @@ def around_part(part):
     # server, its windows and its registry (one part's terminate or
     # wineserver -k would end another's program): each part has a copy.
     own = WORK / f"prefix-{part.name}"
-    shutil.copytree(prefix, own, symlinks=True)
+    copy_prefix(prefix, own)
     WINE_ENV = wine_env(own, **extra)
     server = ["wineserver", "-p"]
     if os.geteuid() == 0 and shutil.which("setpriv"):
