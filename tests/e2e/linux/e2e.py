@@ -787,11 +787,13 @@ class WindowManagerCases(LinuxCase):
             run.drag(HEADER, (-60, 40), 3)
             run.wait_origin((x0 + 40, y0 + 90), "right drag")
             run.drag((IMAGE[0] + 100, IMAGE[1] + 50), (50, 50), 1)
-            # Nothing to wait for when nothing moves: a header drag after it
-            # lands where it would from the old place once both have been handled.
-            run.drag(HEADER, (-40, -90), 1)
-            run.wait_origin((x0, y0), "a drag on the image, then one on the header")
+            # Nothing to wait for when nothing moves: a key typed after it shows
+            # in the field once the drag has been handled (a move in progress
+            # would hold the keys).
+            field = run.field()
             run.type("9")
+            run.wait_field_change(field, "the key after the drag on the image in the field")
+            self.assertEqual(run.origin(), (x0 + 40, y0 + 90), "a drag on the image moved the window")
             self.confirm_and_check(run, b"9\r\n")
 
     def test_keys_typed_as_the_window_maps_reach_the_answer_field(self):

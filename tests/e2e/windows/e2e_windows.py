@@ -750,12 +750,16 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                         wait_origin("the window after the drag", run,
                                     (w.left + 100, w.top + 50))
                     else:
-                        # Nothing to wait for when nothing moves: a header drag
-                        # after it lands where it would from the old place
-                        # once both have been handled.
-                        x11.drag((w.left + 140, w.top + 12), (-20, -10))
-                        wait_origin("the window after a header drag that followed", run,
-                                    (w.left - 20, w.top - 10))
+                        # Nothing to wait for when nothing moves: a key typed
+                        # after it reaches the field once the drag has been
+                        # handled (a move in progress would hold the keys).
+                        typed = w.edit_text() + "1"
+                        xdotool("type", "1")
+                        wait_for("the key after the drag in the field",
+                                 lambda: run.inspect().edit_text() == typed)
+                        after = run.inspect()
+                        self.assertEqual((after.left, after.top), (w.left, w.top),
+                                         "the window moved")
             run.confirm(run.inspect())
             self.assertEqual(run.finish()[0], 0)
 
