@@ -530,8 +530,22 @@ BAD_BYTES = [
 class WindowManagerCases(LinuxCase):
     """Cases on a display with openbox, the usual desktop."""
 
+    @contextlib.contextmanager
+    def launch_watched(self, tries=3):
+        """A launch whose first paint the caller fixture watched. It samples
+        the screen from a process of its own, which on a busy machine can
+        miss the moment between the first paint and the first tick; a program
+        that drew the challenge first would never show it: a few tries."""
+        for attempt in range(1, tries + 1):
+            with Launch(watch=True) as run:
+                first = run.report("image-states").split(",")[0]
+                if first == BACKGROUND or attempt == tries:
+                    yield run
+                    return
+                print("    the watch saw %s first: launched again" % first)
+
     def test_opens_beside_the_caller_borderless_background_first_then_the_challenge(self):
-        with Launch(watch=True) as run:
+        with self.launch_watched() as run:
             # openbox put the caller's frame where it asked; the window goes 80/150 from it.
             self.assertEqual(run.caller_rect[:2], (200, 150), "caller outer rect")
             self.assertEqual(x11.frame_geometry(run.caller)[:2], (200, 150), "caller frame")
@@ -1568,7 +1582,7 @@ class NoWindowManagerCases(LinuxCase):
             self.addCleanup(lambda: (manager.kill(), manager.wait()))
             with on_display(env["DISPLAY"]):
                 wait_for("openbox", lambda: "window id" in x11.root_property(
-                    "_NET_SUPPORTING_WM_CHECK"))
+                    "_NET_SUPPORTING_WM_CHECK"), timeout=30)
                 # As in a session, the first window comes once its start-up is over.
                 sh(FIXTURE, "wm-ready")
                 self.assertIn("not found", x11.root_property("_NET_ACTIVE_WINDOW"))

@@ -109,7 +109,14 @@ BOOL CALLBACK ReportDialogChild(HWND child, LPARAM) {
   if (cls == "Static" && (style & SS_TYPEMASK) == SS_ICON) {
     RECT r;
     ::GetWindowRect(child, &r);
-    Say("icon %s", ShowsErrorIcon(r) ? "error" : "other");
+    // The box can be found before it is painted: the icon is looked for on
+    // the screen until it shows, for five seconds.
+    bool error = ShowsErrorIcon(r);
+    for (int i = 0; i < 250 && !error; ++i) {
+      ::Sleep(20);
+      error = ShowsErrorIcon(r);
+    }
+    Say("icon %s", error ? "error" : "other");
   } else {
     Say("control %s text %s", cls.c_str(), Hex(TextOf(child)).c_str());
   }

@@ -482,25 +482,37 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             self.assertEqual(run.finish()[0], 0)
 
     def test_image_area_shows_the_background_until_the_first_tick(self):
-        flag = self.scratch_folder(parent=WORK) / "thaw"
-        self.addCleanup(flag.touch)
-        with Launch(args=["--freeze", winpath(flag)], wait_drawn=False) as run:
-            key, values = run.read_until("frozen")
-            self.assertEqual(key, "frozen", "the window never showed before its first image")
-            # The program is stopped: nothing may ask its windows anything now.
-            left, top, right, bottom = map(int, values)
-            before = screen.grab((left, top, right - left, bottom - top))
-            face = before.at(3, 25)
-            self.assertNotEqual(face, (255, 255, 255))
-            self.assertEqual(set(before.region(3, 25, 280, 104)), {face})
-            self.assertEqual(before.at(1, 1), HEADER_RGB, "the rest of the window is painted")
-            flag.touch()
-            w = run.wait_drawn()
-            after = screen.grab(w.rect).region(3, 25, 280, 104)
-            self.assertGreater(after.count((255, 255, 255)), len(after) // 2, "white ground")
-            self.assertGreater(len(set(after)), 50, "noise, characters and lines")
-            fixture("close")
-            self.assertEqual(run.finish()[0], 0)
+        # The fixture stops the program between its first paint and its first
+        # tick. On a busy machine the tick can come first, or its drawing be
+        # on its way already; a program that drew the image first would never
+        # give that moment: a few tries.
+        for attempt in range(1, 4):
+            flag = self.scratch_folder(parent=WORK) / "thaw"
+            self.addCleanup(flag.touch)
+            with Launch(args=["--freeze", winpath(flag)], wait_drawn=False) as run:
+                key, values = run.read_until("frozen")
+                before = None
+                if key == "frozen":
+                    # The program is stopped: nothing may ask its windows anything now.
+                    left, top, right, bottom = map(int, values)
+                    before = screen.grab((left, top, right - left, bottom - top))
+                if attempt < 3 and (before is None or before.at(3, 25) == (255, 255, 255)):
+                    print(f"\n  the freeze came too late ({key}): launched again", file=sys.stderr)
+                    flag.touch()
+                    continue
+                self.assertEqual(key, "frozen", "the window never showed before its first image")
+                face = before.at(3, 25)
+                self.assertNotEqual(face, (255, 255, 255))
+                self.assertEqual(set(before.region(3, 25, 280, 104)), {face})
+                self.assertEqual(before.at(1, 1), HEADER_RGB, "the rest of the window is painted")
+                flag.touch()
+                w = run.wait_drawn()
+                after = screen.grab(w.rect).region(3, 25, 280, 104)
+                self.assertGreater(after.count((255, 255, 255)), len(after) // 2, "white ground")
+                self.assertGreater(len(set(after)), 50, "noise, characters and lines")
+                fixture("close")
+                self.assertEqual(run.finish()[0], 0)
+                break
 
     def test_arguments_choose_the_text_and_the_caption(self):
         long_text = b"8888888888888888"  # 16 characters: strokes reach past x = 200
