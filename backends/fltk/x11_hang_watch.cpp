@@ -89,11 +89,21 @@ bool MainThreadHeld() {
   return false;
 }
 
-[[noreturn]] void EndHeld() {
-  static const char kMessage[] =
-      "Brimquell: the input method server does not answer; closing\n";
-  [[maybe_unused]] const ssize_t n = ::write(2, kMessage, sizeof kMessage - 1);
+[[noreturn]] void EndHeld(bool server_gone) {
+  static const char kClosing[] = "Brimquell: the input method server does not answer; closing\n";
+  static const char kGone[] =
+      "Brimquell: the input method server ended while it held a key; closing\n";
+  [[maybe_unused]] const ssize_t n = server_gone ? ::write(2, kGone, sizeof kGone - 1)
+                                                 : ::write(2, kClosing, sizeof kClosing - 1);
   ::_exit(0);
+}
+
+unsigned long g_server = 0;  // the server's window
+
+void WatchDestroy(xcb_connection_t* connection, xcb_window_t window) {
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection);
 }
 
 void* Watch(void* raw_signals) {
@@ -103,6 +113,8 @@ void* Watch(void* raw_signals) {
                        ? xcb_get_file_descriptor(connection)
                        : -1;
   xcb_window_t watched = 0;
+  const auto server = static_cast<xcb_window_t>(g_server);
+  if (x_fd >= 0 && server) WatchDestroy(connection, server);
   for (;;) {
     pollfd fds[3] = {{signals, POLLIN, 0}, {g_wake[0], POLLIN, 0}, {x_fd, POLLIN, 0}};
     if (::poll(fds, x_fd >= 0 ? 3 : 2, -1) < 0) continue;
@@ -119,31 +131,33 @@ void* Watch(void* raw_signals) {
       const unsigned long window = g_window.load(std::memory_order_acquire);
       if (x_fd >= 0 && window && !watched) {
         watched = static_cast<xcb_window_t>(window);
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, watched, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
+        WatchDestroy(connection, watched);
       }
     }
     if (x_fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      bool server_gone = false;
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        const auto type = event->response_type & 0x7f;
-        if (type == XCB_DESTROY_NOTIFY &&
-            reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == watched) {
-          close = true;
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+          const xcb_window_t gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+          if (gone == watched) close = true;
+          if (gone == server) server_gone = true;
         }
         std::free(event);
       }
+      // Gone with a key of ours unanswered: the main thread waits for good.
+      if (server_gone && MainThreadHeld()) EndHeld(true);
       if (xcb_connection_has_error(connection)) return nullptr;  // the server went: Xlib's turn
     }
-    if (close && MainThreadHeld()) EndHeld();
+    if (close && MainThreadHeld()) EndHeld(false);
   }
 }
 
 }  // namespace
 
-void StartHangWatch() {
+void StartHangWatch(unsigned long server) {
   if (g_started || !g_display) return;
   g_started = true;
+  g_server = server;
   const int signals = posix::WatchCloseSignals();
   if (signals < 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_display_name = DisplayString(g_display);

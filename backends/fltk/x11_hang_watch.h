@@ -14,8 +14,11 @@ class Fl_Window;
 
 namespace bq::fltk::x11 {
 
-// Begins the watch; once, when the input method is a server's.
-void StartHangWatch();
+// Begins the watch; once, when the input method is a server's, whose
+// window (its selection's owner) is `server`. A server that ends while the
+// main thread is held waiting for its answer (a key was on its way to it as
+// it died) never answers: that ends the program too, as a close would.
+void StartHangWatch(unsigned long server);
 // The form's window, once shown: its destruction by another client is
 // watched too.
 void WatchWindowForHang(Fl_Window& window);

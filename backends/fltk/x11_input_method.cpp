@@ -93,7 +93,7 @@ void OpenFltkDisplay(_XDisplay* display) {
       ErrorTrap trap;
       XSelectInput(display, owner, StructureNotifyMask);
       trap.Failed();
-      StartHangWatch();
+      StartHangWatch(owner);
     }
   }
   EnteringToolkit();

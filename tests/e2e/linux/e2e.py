@@ -866,12 +866,15 @@ class WindowManagerCases(LinuxCase):
         # Xlib waits for the server's answer to each key with no time limit.
         # (what, what befalls the server and when, how the run ends: with the
         # keys as typed in the answer, or, when a key is held by a stopped
-        # server, by a close within about a second, with nothing written).
+        # server, within about a second of a close or of the server's end,
+        # with nothing written).
         table = [("killed while typing", "typing", signal.SIGKILL, "confirm"),
                  ("stopped before the start", "before", signal.SIGSTOP, "confirm"),
                  ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
                  ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
-                  "windowclose")]
+                  "windowclose"),
+                 # The key was on its way as the server died: no answer ever comes.
+                 ("killed while it holds a key", "typing", signal.SIGSTOP, "kill the server")]
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
         for what, when, sig, ending in table:
             with self.subTest(what):
@@ -892,7 +895,11 @@ class WindowManagerCases(LinuxCase):
                     if when == "typing":
                         server.send_signal(sig)
                         if sig == signal.SIGKILL:
+                            # Gone for the X server too, before the next key.
                             server.wait()
+                            wait_for("the server's selection to go", lambda: sh(
+                                FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1]
+                                == b"0x0")
                     run.type("c")
                     if ending == "confirm":
                         self.confirm_and_check(run, b"abc\r\n")
@@ -900,8 +907,10 @@ class WindowManagerCases(LinuxCase):
                         started = time.monotonic()
                         if ending == "sigterm":
                             os.kill(run.pid, signal.SIGTERM)
-                        else:
+                        elif ending == "windowclose":
                             xdotool("windowclose", run.window)
+                        else:
+                            server.kill()
                         code, _ = run.wait_exit(timeout=5)
                         took = time.monotonic() - started
                         self.assertEqual((code, run.answer_bytes()), (0, None),
