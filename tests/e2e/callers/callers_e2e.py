@@ -68,6 +68,17 @@ def without(*names):
     return env
 
 
+def window_or_what_was_said(proc, stderr_file):
+    """The Linux program's window once it shows; when it never does, the
+    failure says whether the process still runs and what it wrote."""
+    try:
+        return wait_for("the challenge window", lambda: windows_named("Brimquell"))
+    except AssertionError as e:
+        state = "still running" if proc.poll() is None else "ended with %s" % proc.returncode
+        raise AssertionError("%s (the process %s; its stderr: %r)"
+                             % (e, state, stderr_file.read_bytes()[-2000:])) from None
+
+
 class Scratch(cases.Case):
     """A case with folders of its own, removed afterwards."""
 
@@ -85,9 +96,11 @@ class Scratch(cases.Case):
 
     def running_copy(self, program):
         """A copy of the program with its window open, ended after the case."""
-        proc = subprocess.Popen([str(program)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        err = self.folder("bq-err-") / "stderr"
+        with open(err, "wb") as out:
+            proc = subprocess.Popen([str(program)], stdout=subprocess.DEVNULL, stderr=out)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
-        wait_for("the first copy's window", lambda: windows_named("Brimquell"))
+        window_or_what_was_said(proc, err)
         return proc
 
 
@@ -241,7 +254,7 @@ class Caller:
 
 class LinuxCaller(Caller):
     def window(self):
-        w = wait_for("the challenge window", lambda: windows_named("Brimquell"))
+        w = window_or_what_was_said(self.proc, self.err)
         self.test.assertEqual(len(w), 1)
         wait_for("the focus in the window", lambda: focused_window() == w[0])
         return w[0]
