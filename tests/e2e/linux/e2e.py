@@ -237,13 +237,15 @@ def wait_for_field_text(run):
 
 @contextlib.contextmanager
 def clipboard_owner(kind, data):
-    """xclip, or a Tk program (wish), owns CLIPBOARD with `data` while the block runs."""
+    """xclip, or a Tk program (wish), owns CLIPBOARD (xclip-primary: PRIMARY)
+    with `data` while the block runs."""
     with tempfile.NamedTemporaryFile(delete=False) as f:
         f.write(data)
-    if kind == "xclip":
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i", f.name],
+    if kind.startswith("xclip"):
+        selection = "primary" if kind == "xclip-primary" else "clipboard"
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i", f.name],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ready = lambda: sh("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",  # noqa: E731
+        ready = lambda: sh("xclip", "-o", "-selection", selection, "-t", "TARGETS",  # noqa: E731
                            check=False).returncode == 0
     else:
         script = ("wm withdraw .\n"
@@ -1172,11 +1174,16 @@ class WindowManagerCases(LinuxCase):
             ("200 KB from Tk", "tk", b" 34 " * 50000, (b" 34 " * 50000).strip()),
             ("two lines", "xclip", b"line1\nline2\n", b"line1"),
             ("two lines, CR LF", "tk", b"first\r\nsecond", b"first"),
+            ("the primary selection, by the middle button", "xclip-primary", b" 56 " * 500000,
+             (b" 56 " * 500000).strip()),
         ]
         for what, owner, data, answer in table:
             with self.subTest(what), clipboard_owner(owner, data), Launch() as run:
                 run.wait_challenge()  # the field drawn, empty
-                xdotool("key", "ctrl+v")
+                if owner == "xclip-primary":
+                    run.click(EDIT, 2)
+                else:
+                    xdotool("key", "ctrl+v")
                 wait_for_field_text(run)
                 self.confirm_and_check(run, answer + b"\r\n")
 
