@@ -18,6 +18,7 @@ import argparse
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -97,7 +98,15 @@ def _cases_in_written_order(part, names):
     return unittest.TestSuite(part.cases(m) for m in methods)
 
 
+def _stop(*_):
+    # unittest records any other exception as the case's error and goes on.
+    raise KeyboardInterrupt("ended by SIGTERM")
+
+
 def _inner(part, names, around_part):
+    # Ended by the outer run (out of time, or interrupted): what around_part
+    # set up (a Wine server, say) is still taken down.
+    signal.signal(signal.SIGTERM, _stop)
     print("%s, %s:" % (part.name, "with " + part.window_manager if part.window_manager
                         else "without a window manager"))
     sys.stdout.flush()
@@ -116,6 +125,24 @@ def _jobs():
     return max(1, min(6, (os.cpu_count() or 2) // 2))
 
 
+_running = set()  # the parts' process groups, to end when the outer run ends early
+
+
+def _end_group(proc):
+    """Ends a part's process group: its display, its manager and its cases,
+    which take down what they set up on SIGTERM."""
+    for sig, grace in ((signal.SIGTERM, 20), (signal.SIGKILL, 10)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            proc.wait(timeout=grace)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+
+
 def _run_part(script, part, names, env, part_timeout):
     """One part on a display of its own: (exit status, its whole output, seconds)."""
     wm = ["--wm", part.window_manager] if part.window_manager else ["--no-wm"]
@@ -123,11 +150,17 @@ def _run_part(script, part, names, env, part_timeout):
     cmd += ["--", sys.executable, "-u", str(Path(script).resolve()), "--part", part.name, *names]
     started = time.monotonic()
     with tempfile.TemporaryFile() as out:
+        # A group of its own, so that all of it can be ended, not only the shell.
+        proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        _running.add(proc)
         try:
-            rc = subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, timeout=part_timeout).returncode
+            rc = proc.wait(timeout=part_timeout)
         except subprocess.TimeoutExpired:
+            _end_group(proc)
             rc = None
+        finally:
+            _running.discard(proc)
         out.seek(0)
         text = out.read().decode("utf-8", "replace")
     if rc is None:
@@ -144,6 +177,7 @@ def _outer(script, parts, names, required, prepare, part_timeout):
     shutil.rmtree(screen.artifacts, ignore_errors=True)
     screen.artifacts.mkdir(parents=True, exist_ok=True)
     parts = [p for p in parts if _cases_in_written_order(p, names).countTestCases()]
+    signal.signal(signal.SIGTERM, _stop)  # ends the parts too, and what prepare set up
     # Parts that share something run in one line, one after another; the lines
     # run side by side, as many at once as there are jobs.
     lines = {}
@@ -171,19 +205,24 @@ def _outer(script, parts, names, required, prepare, part_timeout):
                    for line in lines.values()]
         for t in threads:
             t.start()
-        for part in parts:
-            with done:
-                done.wait_for(lambda: results[part.name] is not None)
-            rc, text, took = results[part.name]
-            sys.stdout.write(text)
-            if rc != 0:
-                print("the %s part FAILED (exit %d, %.0f s)" % (part.name, rc, took))
-            else:
-                print("the %s part passed (%.0f s)" % (part.name, took))
-            sys.stdout.flush()
-            status |= 1 if rc else 0
-        for t in threads:
-            t.join()
+        try:
+            for part in parts:
+                with done:
+                    done.wait_for(lambda: results[part.name] is not None)
+                rc, text, took = results[part.name]
+                sys.stdout.write(text)
+                if rc != 0:
+                    print("the %s part FAILED (exit %d, %.0f s)" % (part.name, rc, took))
+                else:
+                    print("the %s part passed (%.0f s)" % (part.name, took))
+                sys.stdout.flush()
+                status |= 1 if rc else 0
+            for t in threads:
+                t.join()
+        finally:
+            # Interrupted: the parts still running are ended with the run.
+            for proc in list(_running):
+                _end_group(proc)
     return status
 
 
