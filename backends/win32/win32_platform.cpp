@@ -39,6 +39,23 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
   return TRUE;
 }
 
+// The visible window the application window owns that was active last. When
+// the application window itself was (a task-bar button's click activates it,
+// Wine's shell desktop does so), the topmost visible one it owns: the form
+// would otherwise stay behind the window that was active, and the keys go to
+// the application window.
+HWND FormOf(HWND application) {
+  HWND form = ::GetLastActivePopup(application);
+  if (form == application || !::IsWindowVisible(form)) {
+    form = nullptr;
+    for (HWND w = ::GetTopWindow(nullptr); w && !form; w = ::GetWindow(w, GW_HWNDNEXT)) {
+      if (::GetWindow(w, GW_OWNER) == application && ::IsWindowVisible(w)) form = w;
+    }
+  }
+  if (form && !::IsWindowEnabled(form)) form = ::GetLastActivePopup(form);
+  return form;
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {}
@@ -82,16 +99,13 @@ HWND Win32Platform::ApplicationWindow() {
 LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND window, UINT msg, WPARAM wparam,
                                                       LPARAM lparam) {
   // What the user does to the task-bar button is meant for the form it
-  // stands for: the owned window that was active last (or, while that one
-  // waits for a message box, the box).
-  HWND form = ::GetLastActivePopup(window);
-  if (form == window || !::IsWindowVisible(form)) form = nullptr;
-  if (form && !::IsWindowEnabled(form)) form = ::GetLastActivePopup(form);
+  // stands for (or, while that one waits for a message box, the box).
   switch (msg) {
     case WM_SETFOCUS:
-      // Picked from the task bar or the window switcher: the form comes to the
-      // front, and its own activation puts the focus back into its control.
-      if (form) {
+      // The application activated (its task-bar button, the window switcher,
+      // a restore): the form comes to the front, and its own activation puts
+      // the focus back into its control.
+      if (const HWND form = FormOf(window)) {
         ::SetActiveWindow(form);
         return 0;
       }
@@ -103,7 +117,7 @@ LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND window, UINT msg, WPA
       return msg == WM_NCACTIVATE ? TRUE : 0;
     case WM_CLOSE:
       // The task-bar button's close is the form's close, never ours.
-      if (form) ::SendMessageW(form, WM_CLOSE, 0, 0);
+      if (const HWND form = FormOf(window)) ::SendMessageW(form, WM_CLOSE, 0, 0);
       return 0;
     default:
       break;

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   if (command == "dialog") return Dialog(argc, argv);
   if (command == "hold") return Hold(argc, argv);
   if (command == "close") return Close();
+  if (command == "minimize") return Minimize();
   if (command == "terminate") return Terminate();
   if (command == "resources") return Resources(argc, argv);
   if (command == "tooltip") return Tooltip();
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   if (command == "settext") return SetText(argc, argv);
   if (command == "paste") return Paste(argc, argv);
   if (command == "forms") return Forms();
+  if (command == "taskbar") return Taskbar();
   if (command == "canwrite") return CanWrite(argc, argv);
   if (command == "popup") return Popup();
   if (command == "gdi") return Gdi();

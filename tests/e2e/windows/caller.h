@@ -31,6 +31,7 @@ std::string TextArgument(int argc, char** argv, int i);
 int Run(int argc, char** argv);
 int Terminate();
 int Close();
+int Minimize();
 int Popup();
 
 // caller_probes.cpp
@@ -40,6 +41,7 @@ int Resources(int argc, char** argv);
 int Tooltip();
 int NoTooltip();
 int Forms();
+int Taskbar();
 
 // caller_input.cpp
 int SetText(int argc, char** argv);

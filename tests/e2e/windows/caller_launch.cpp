@@ -185,6 +185,17 @@ int Close() {
   return 0;
 }
 
+// minimize: the task-bar button's Minimize (the system command to the
+// window the button stands for, the form's owner).
+int Minimize() {
+  HWND form = WaitFor(FindForm, 5000);
+  const HWND owner = form ? ::GetWindow(form, GW_OWNER) : nullptr;
+  if (!owner) return 1;
+  ::PostMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Say("posted");
+  return 0;
+}
+
 // popup: a stand-in for a program that takes the foreground and ends
 // without handing it back, to show that the caller's report tells the two apart.
 int Popup() {

@@ -252,4 +252,26 @@ int Forms() {
   return 0;
 }
 
+// taskbar: the buttons of the shell's task bar (Wine's shell desktop), one
+// "button TEXT-HEX LEFT TOP RIGHT BOTTOM PRESSED" line each, in screen
+// pixels; TEXT is the title of the window the button stands for (each
+// button's id is that window's handle), "-" for the Start button.
+int Taskbar() {
+  const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (!tray) {
+    Say("taskbar none");
+    return 1;
+  }
+  for (HWND b = ::GetWindow(tray, GW_CHILD); b; b = ::GetWindow(b, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(b) || ClassOf(b) != "Button") continue;
+    const HWND stands_for = reinterpret_cast<HWND>(::GetWindowLongPtrW(b, GWLP_ID));
+    RECT r;
+    ::GetWindowRect(b, &r);
+    const LRESULT state = ::SendMessageW(b, BM_GETSTATE, 0, 0);
+    Say("button %s %ld %ld %ld %ld %d", Hex(stands_for ? TextOf(stands_for) : L"").c_str(), r.left,
+        r.top, r.right, r.bottom, (state & BST_PUSHED) ? 1 : 0);
+  }
+  return 0;
+}
+
 }  // namespace bq_caller

@@ -1131,6 +1131,48 @@ class HandBackCases(WindowsCase):
                 self.assertEqual(run.answer.exists(), route is confirm)
 
 
+class ShellDesktopCases(WindowsCase):
+    """Under Wine's own shell desktop (every window inside one X window, with
+    a Windows-style task bar at its foot), the nearest thing here to the
+    Windows shell: what its task bar does is what Windows' would."""
+
+    def test_the_task_bar_button_brings_the_form_to_the_front_with_the_focus_in_the_field(self):
+        with Launch() as run:
+            w = run.inspect()
+            left, top, width, height = CALLER_RECT
+            # Into the caller, beside the dialog: the caller comes to the front
+            # and covers it.
+            xdotool("mousemove", left + 40, top + height - 40, "click", "1")
+            wait_for("the caller in front", lambda: not run.inspect().foreground)
+            button = wait_for("the program's task-bar button", lambda: [
+                v for k, v in fixture("taskbar") if k == "button" and unhex(v[0]) == "Brimquell"])
+            x0, y0, x1, y1 = map(int, button[0][1:5])
+
+            def in_front():
+                i = run.inspect()
+                return i if i.foreground and i.focus == "Edit" else None
+            # Picked; then minimised (the button's Minimize) and restored by
+            # the button: each time in front with the keys.
+            for typed, what in [("1", "picked"), ("2", "restored")]:
+                if what == "restored":
+                    fixture("minimize")
+                    wait_for("the dialog hidden", lambda: not run.inspect().visible)
+                xdotool("mousemove", (x0 + x1) // 2, (y0 + y1) // 2, "click", "1")
+                w = wait_for("the dialog %s in front with the focus in the answer field" % what,
+                             in_front)
+                screen.grab((0, 0, 1280, 800), "shell-task-bar-%s.png" % what)
+                # In front: the pixels at its middle are its own, not the caller's.
+                image = run.image_rect(w)
+                self.assertNotEqual(screen.grab((image[0] + 10, image[1] + 10, 1, 1)).at(0, 0),
+                                    screen.grab((left + 40, top + height - 40, 1, 1)).at(0, 0),
+                                    "the dialog %s is still behind the caller" % what)
+                xdotool("type", "--delay", "15", typed)
+            wait_for("the keys in the answer field", lambda: run.inspect().edit_text() == "12")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"12\r\n")
+
+
 @contextlib.contextmanager
 def wine_prefix():
     """The outer run: one private Wine prefix, booted once for every part,
@@ -1188,7 +1230,7 @@ def around_part(part):
     WORK = Path(os.environ["BQ_E2E_WORK"])
     prefix = Path(os.environ["BQ_E2E_PREFIX"])
     extra = {}
-    if part.setting:
+    if part.setting and part.setting != "shell":
         fonts, code_page = part.setting
         LABEL = part.name
         prefix = prefix.with_name("prefix-fon") if fonts == "fon" else prefix
@@ -1207,6 +1249,13 @@ def around_part(part):
     try:
         if server.wait(timeout=60) != 0:
             raise AssertionError("wineserver -p would not start")
+        if part.setting == "shell":
+            # Every program of the prefix on the desktop named "shell", which
+            # Wine's explorer draws with its task bar.
+            for key, name, value in [(r"HKCU\Software\Wine\Explorer", "Desktop", "shell"),
+                                     (r"HKCU\Software\Wine\Explorer\Desktops", "shell",
+                                      "1280x800")]:
+                wine("reg", "add", key, "/v", name, "/d", value, "/f", timeout=60)
         yield
     finally:
         subprocess.run(["wineserver", "-k"], env=WINE_ENV, timeout=30)
@@ -1222,6 +1271,7 @@ if __name__ == "__main__":
         cases.Part("wm", WindowManagerCases, split=3),
         cases.Part("nowm", NoWindowManagerCases, window_manager=None, split=2),
         cases.Part("metacity", HandBackCases, window_manager="metacity"),
+        cases.Part("shell", ShellDesktopCases, window_manager=None, setting="shell"),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
          for fonts, cp in FOCUSED_RUNS],
         required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
