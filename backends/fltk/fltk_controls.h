@@ -35,6 +35,8 @@ class FormWindow : public Fl_Double_Window {
   void BeginDrag(int x_root, int y_root, int button, bool by_manager);
   void DragTo(int x_root, int y_root);
   void EndDrag() { drag_.active = false; }
+  // Its first paint has been done (the manager has mapped it by then).
+  bool Painted() const { return painted_; }
 
  protected:
   void draw() override;

@@ -77,7 +77,7 @@ class FltkFormPeer : public FormPeer {
     x11::WatchWindowForHang(*window_);
     x11::MoveTo(*window_, form_.Left(), form_.Top());
     place_retries_ = kFocusRetries;
-    Fl::add_timeout(0.0, RetryPlace, this);
+    Fl::add_timeout(kFocusRetrySeconds, RetryPlace, this);
     x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
     // fontconfig has been loading while the window was made and mapped. With
@@ -90,8 +90,9 @@ class FltkFormPeer : public FormPeer {
     x11::Sync();
     if (fonts.state != FontsOutcome::kClosed) {
       std::fprintf(stderr, "Brimquell: no usable font: %s\n",
-                   fonts.state == FontsOutcome::kReady ? "fontconfig lists no font (see FONTCONFIG_FILE)"
-                                                       : fonts.why.c_str());
+                   fonts.state == FontsOutcome::kReady
+                       ? "fontconfig lists no font (see FONTCONFIG_FILE)"
+                       : fonts.why.c_str());
     }
     if (Application) Application->Terminate();
   }
@@ -229,7 +230,10 @@ class FltkFormPeer : public FormPeer {
 
   static void RetryPlace(void* self) {
     auto* peer = static_cast<FltkFormPeer*>(self);
-    if (x11::KeepPlace(*peer->window_, peer->form_.Left(), peer->form_.Top()) ||
+    // Not before the first paint: its questions to the server would hold
+    // that up, while the manager is still busy mapping the window.
+    if ((peer->window_->Painted() &&
+         x11::KeepPlace(*peer->window_, peer->form_.Left(), peer->form_.Top())) ||
         --peer->place_retries_ <= 0) {
       return;
     }
