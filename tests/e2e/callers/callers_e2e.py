@@ -19,7 +19,6 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import time
 import zipfile
 from pathlib import Path
 
@@ -829,12 +828,8 @@ def around_part(part):
         return
     ready = Path(WORK) / "prefix-ready"
     wait_for("the Wine prefix to boot", ready.exists, timeout=180, step=0.1)
-    for _ in range(50):
-        if subprocess.run(["wineserver", "-p"], env=wine_env(), timeout=30).returncode == 0:
-            break
-        time.sleep(0.1)
-    else:
-        raise AssertionError("wineserver -p would not start")
+    wait_for("wineserver -p to start", lambda: subprocess.run(
+        ["wineserver", "-p"], env=wine_env(), timeout=30).returncode == 0, timeout=30, step=0.1)
     try:
         yield
     finally:
