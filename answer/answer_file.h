@@ -13,7 +13,9 @@ std::string_view TrimAnswer(std::string_view text);
 
 // Replaces the file at `path` with the trimmed answer and CR LF. Throws
 // EInOutError on failure; then no partial answer is left at `path` and the
-// temporary file is gone.
-void WriteAnswerFile(FileOps& files, const std::string& path, std::string_view answer);
+// temporary file is gone. `separators` end a folder in `path` (the
+// platform's PathSeparators).
+void WriteAnswerFile(FileOps& files, const std::string& path, std::string_view answer,
+                     std::string_view separators = "/");
 
 }  // namespace bq

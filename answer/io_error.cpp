@@ -18,6 +18,8 @@ std::string IoErrorText(int code) {
       return "Disk full";
     case io_code::kBusy:
       return "File busy";
+    case io_code::kDeletePending:
+      return "File in use";
     default:
       if (code & io_code::kErrno) code &= ~io_code::kErrno;
       return "I/O error " + std::to_string(code);

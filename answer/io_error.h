@@ -13,9 +13,13 @@ constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;
+constexpr int kFileExists = 80;
 constexpr int kHandleDiskFull = 39;
 constexpr int kDiskFull = 112;
 constexpr int kBusy = 170;  // ERROR_BUSY: the file is a mount point, or the system holds it
+// ERROR_DELETE_PENDING: the old answer is deleted but another program still
+// holds it, so its name stays taken until that program lets go.
+constexpr int kDeletePending = 303;
 // An errno with no Windows counterpart, carried as kErrno | errno (the
 // application-defined bit of the Windows codes, so the two never collide).
 constexpr int kErrno = 1 << 29;

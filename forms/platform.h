@@ -62,7 +62,8 @@ class Platform {
   virtual void TimerChanged(TTimer& timer) = 0;
   virtual void RunMessageLoop() = 0;
   virtual void Terminate() = 0;
-  // Modal message box with an error icon.
+  // Modal message box with an error icon; `title` is spelt as the module path
+  // is (the application's title comes from it), `text` is a system string.
   virtual void ShowErrorDialog(const std::string& title, const std::string& text) = 0;
   virtual int ScreenPixelsPerInch() = 0;
 
@@ -83,7 +84,9 @@ class Platform {
   // over (the Linux guard is a selection on the display itself); the guard is
   // held until the platform goes.
   virtual InstanceGuard AcquireSingleInstance(const std::string& name) = 0;
-  // The full path of the running program's own file.
+  // The full path of the running program's own file, spelt as Files() takes
+  // paths: UTF-8 on Windows (from the wide name, never through the ANSI code
+  // page, which cannot hold every name), the system's own bytes elsewhere.
   virtual std::string ModuleFileName() = 0;
   // Characters that end a folder in a path ("\\/" on Windows, "/" elsewhere).
   virtual std::string_view PathSeparators() const = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -23,6 +24,27 @@ using test::ListDir;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+// Real file operations passed through; the tests below override what they watch.
+struct ForwardingFileOps : FileOps {
+  explicit ForwardingFileOps(FileOps& real) : real(real) {}
+  FileFacts Inspect(const std::string& p) override { return real.Inspect(p); }
+  int CreateNew(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return real.CreateNew(p, f);
+  }
+  int OpenExisting(const std::string& p, std::unique_ptr<WritableFile>* f) override {
+    return real.OpenExisting(p, f);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return real.Rename(from, to);
+  }
+  int Remove(const std::string& p) override { return real.Remove(p); }
+  std::vector<std::string> Names(const std::string& folder) override {
+    return real.Names(folder);
+  }
+  std::uint32_t NameSeed() override { return real.NameSeed(); }
+  FileOps& real;
+};
 
 TEST(TrimAnswer, StripsBytesZeroToThirtyTwoAtBothEnds) {
   const struct {
@@ -52,10 +74,12 @@ TEST(IoErrorText, NamesKnownCodesAndNumbersTheRest) {
   EXPECT_EQ(IoErrorText(2), "File not found");
   EXPECT_EQ(IoErrorText(32), "I/O error 32");
   EXPECT_EQ(IoErrorText(1117), "I/O error 1117");
+  EXPECT_EQ(IoErrorText(303), "File in use");  // deleted, but another program holds it
   EXPECT_EQ(posix::IoCodeFromErrno(EACCES), 5);
   EXPECT_EQ(posix::IoCodeFromErrno(EISDIR), 5);
   EXPECT_EQ(posix::IoCodeFromErrno(EROFS), 5);
   EXPECT_EQ(posix::IoCodeFromErrno(ENOSPC), 112);
+  EXPECT_EQ(posix::IoCodeFromErrno(EEXIST), io_code::kFileExists);  // the name loop retries on it
   EXPECT_EQ(IoErrorText(posix::IoCodeFromErrno(EIO)), "I/O error " + std::to_string(EIO));
   // A bind-mounted answer file cannot be replaced: a text of its own, not a number.
   EXPECT_EQ(IoErrorText(posix::IoCodeFromErrno(EBUSY)), "File busy");
@@ -107,29 +131,52 @@ TEST_F(AnswerFile, IgnoresATemporaryFileLeftByACrashedRun) {
   EXPECT_EQ(ReadFile(path), "11\r\n");
 }
 
-// The Windows program's temporary name must fit wherever the answer file's
-// name fits, and a retry after a clash must try a name not tried before.
-TEST(TempNameFor, IsNoLongerThanTheTargetAndNewOnEveryAttempt) {
-  struct Case {
-    const char* target;
-    std::size_t length;
-    std::size_t distinct;  // in 100 attempts: one hex digit has only 16 names
-  } cases[] = {
-      {"RESULT.txt", 10, 100}, {"A-much-longer-answer-name.txt", 13, 100}, {"a.txt", 6, 16}};
-  for (const Case& c : cases) {
-    for (std::uint32_t seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
-      std::set<std::string> names;
-      for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TempNameFor(c.target, seed, attempt);
-        EXPECT_EQ(name.size(), c.length) << name;
-        EXPECT_EQ(name.front(), '~') << name;
-        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
-        names.insert(name);
-      }
-      EXPECT_EQ(names.size(), c.distinct) << c.target << " seed " << seed;
+// A retry after a clash must try a name not tried before, and only names
+// the program makes are taken for its own.
+TEST(TempNameFor, IsNewOnEveryAttemptAndKnownAsOurs) {
+  for (std::uint32_t seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
+    std::set<std::string> names;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = TempNameFor("RESULT.txt", seed, attempt);
+      EXPECT_TRUE(IsOwnTempName(name, "RESULT.txt")) << name;
+      names.insert(name);
     }
+    EXPECT_EQ(names.size(), 100u) << "seed " << seed;
   }
+  EXPECT_EQ(TempNameFor("RESULT.txt", 0x1a2b3c4d, 0), ".RESULT.txt.brimquell-1a2b3c4d");
   EXPECT_NE(TempNameFor("RESULT.txt", 1, 0), TempNameFor("RESULT.txt", 2, 0));
+  // What other programs (editors, libraries, earlier versions) make, and near misses.
+  for (const char* other :
+       {".RESULT.txt.k3J9qZ", ".RESULT.txt.XXXXXX", "~1a2b3.tmp", "~RESULT.txt.20-0-0.tmp",
+        ".RESULT.txt.brimquell-1a2b3c4", ".RESULT.txt.brimquell-1a2b3c4d5",
+        ".RESULT.txt.brimquell-1A2B3C4D", ".result.txt.brimquell-1a2b3c4d",
+        "RESULT.txt.brimquell-1a2b3c4d", ".OTHER.txt.brimquell-1a2b3c4d", "RESULT.txt"}) {
+    EXPECT_FALSE(IsOwnTempName(other, "RESULT.txt")) << other;
+  }
+}
+
+TEST_F(AnswerFile, ClearsOnlyItsOwnFilesLeftByAKilledWrite) {
+  // Ours: a complete answer still private, as a write killed before the
+  // rename leaves it. Not ours, or not safe to remove: everything else.
+  const std::string ours = TempNameFor("RESULT.txt", 7, 0);
+  WriteFile(dir / ours, "99\r\n");
+  ::chmod((dir / ours).c_str(), 0600);
+  const std::string linked = TempNameFor("RESULT.txt", 8, 0), kept = dir / "kept.txt";
+  WriteFile(kept, "kept");
+  ASSERT_EQ(::link(kept.c_str(), (dir / linked).c_str()), 0);
+  const std::string pointing = TempNameFor("RESULT.txt", 9, 0);
+  ASSERT_EQ(::symlink("kept.txt", (dir / pointing).c_str()), 0);
+  const std::string folder = TempNameFor("RESULT.txt", 10, 0);
+  ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+  WriteFile(dir / ".RESULT.txt.abc123", "half an ans");
+  WriteFile(dir / "~12345.tmp", "9");
+
+  WriteAnswerFile(files, path, "11");
+  EXPECT_EQ(ReadFile(path), "11\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / ours));
+  EXPECT_EQ(ListDir(dir.path()), ".RESULT.txt.abc123 " + linked + " " + pointing + " " + folder +
+                                     " RESULT.txt kept.txt ~12345.tmp");
+  EXPECT_EQ(ReadFile(kept), "kept");
 }
 
 TEST_F(AnswerFile, ADirectoryAtThePathIsAccessDenied) {
@@ -195,21 +242,17 @@ TEST_F(AnswerFile, AFileWeCannotWriteButMayReplaceIsNotReadOnly) {
 
 TEST_F(AnswerFile, TheTemporaryFileIsPrivateUntilCompleteThenGetsTheUsualMode) {
   // Seen from inside the write: the temporary file's mode before each step.
-  struct Spy : FileOps {
-    explicit Spy(FileOps& real) : real(real) {}
-    void Remove(const std::string& p) override { real.Remove(p); }
-    int CreateTempBeside(const std::string& target, std::string* temp,
-                         std::unique_ptr<WritableFile>* file) override {
-      const int err = real.CreateTempBeside(target, temp, file);
-      temp_path = *temp;
-      return err;
+  struct Spy : ForwardingFileOps {
+    using ForwardingFileOps::ForwardingFileOps;
+    int CreateNew(const std::string& p, std::unique_ptr<WritableFile>* file) override {
+      temp_path = p;
+      return real.CreateNew(p, file);
     }
-    int Replace(const std::string& from, const std::string& to) override {
+    int Rename(const std::string& from, const std::string& to) override {
       struct stat st;
       mode_before_rename = ::stat(from.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
-      return real.Replace(from, to);
+      return real.Rename(from, to);
     }
-    FileOps& real;
     std::string temp_path;
     mode_t mode_before_rename = 0;
   };
@@ -217,9 +260,9 @@ TEST_F(AnswerFile, TheTemporaryFileIsPrivateUntilCompleteThenGetsTheUsualMode) {
   posix::PosixFileOps ops;  // takes the umask of its creation, as the program's does
   Spy spy(ops);
   // A write killed half way leaves its temporary file: nobody else may read it.
-  std::string temp;
+  const std::string temp = dir / TempNameFor("RESULT.txt", 1, 0);
   std::unique_ptr<WritableFile> file;
-  ASSERT_EQ(ops.CreateTempBeside(path, &temp, &file), 0);
+  ASSERT_EQ(ops.CreateNew(temp, &file), 0);
   ASSERT_EQ(file->Write("half", 4), 0);
   struct stat st;
   ASSERT_EQ(::stat(temp.c_str(), &st), 0);
@@ -303,22 +346,21 @@ TEST_F(AnswerFile, AReadOnlyFolderIsAccessDenied) {
 }
 
 // Real file operations with one step made to fail.
-class FaultyFileOps : public FileOps {
+class FaultyFileOps : public ForwardingFileOps {
  public:
-  enum Step { kCreate, kFirstWrite, kSecondWrite, kFlush, kClose, kReplace };
-  FaultyFileOps(FileOps& real, Step step, int code) : real_(real), step_(step), code_(code) {}
+  enum Step { kCreate, kFirstWrite, kSecondWrite, kFlush, kClose, kRename };
+  FaultyFileOps(FileOps& real, Step step, int code)
+      : ForwardingFileOps(real), step_(step), code_(code) {}
 
-  void Remove(const std::string& path) override { real_.Remove(path); }
-  int CreateTempBeside(const std::string& target, std::string* temp,
-                       std::unique_ptr<WritableFile>* file) override {
+  int CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     if (step_ == kCreate) return code_;
     std::unique_ptr<WritableFile> inner;
-    if (int err = real_.CreateTempBeside(target, temp, &inner)) return err;
+    if (int err = real.CreateNew(path, &inner)) return err;
     *file = std::make_unique<File>(std::move(inner), *this);
     return 0;
   }
-  int Replace(const std::string& from, const std::string& to) override {
-    return step_ == kReplace ? code_ : real_.Replace(from, to);
+  int Rename(const std::string& from, const std::string& to) override {
+    return step_ == kRename ? code_ : real.Rename(from, to);
   }
 
  private:
@@ -335,11 +377,12 @@ class FaultyFileOps : public FileOps {
     }
     int Flush() override { return ops.step_ == kFlush ? ops.code_ : inner->Flush(); }
     int Close() override { return ops.step_ == kClose ? ops.code_ : inner->Close(); }
+    int Truncate() override { return inner->Truncate(); }
+    FileFacts Facts() override { return inner->Facts(); }
     std::unique_ptr<WritableFile> inner;
     FaultyFileOps& ops;
     int writes = 0;
   };
-  FileOps& real_;
   Step step_;
   int code_;
 };
@@ -355,7 +398,7 @@ TEST_F(AnswerFile, AFailureAtAnyStepLeavesNoPartialAnswer) {
       {FaultyFileOps::kSecondWrite, 112, "Disk full"},
       {FaultyFileOps::kFlush, io_code::kErrno | 5, "I/O error 5"},
       {FaultyFileOps::kClose, 1117, "I/O error 1117"},
-      {FaultyFileOps::kReplace, 32, "I/O error 32"},
+      {FaultyFileOps::kRename, 1117, "I/O error 1117"},
   };
   for (const auto& c : cases) {
     WriteFile(path, "an earlier run's answer\r\n");
@@ -370,6 +413,159 @@ TEST_F(AnswerFile, AFailureAtAnyStepLeavesNoPartialAnswer) {
     // Neither the old answer nor a part of the new one: the caller sees no answer.
     EXPECT_EQ(ListDir(dir.path()), "") << "step " << c.step;
   }
+}
+
+}  // namespace
+}  // namespace bq
+
+namespace bq {
+namespace {
+
+// A folder in memory that answers as Windows does where the answer file is
+// held by another program: a reader without delete sharing blocks both the
+// delete and the move; one with delete sharing lets the delete through, and
+// the name stays taken ("delete pending") until the reader goes.
+class HeldFolder : public FileOps {
+ public:
+  struct Entry {
+    std::string bytes;
+    enum Holder { kNone, kReader, kDeleteSharingReader } holder = kNone;
+    bool pending = false;
+    bool link = false;  // a link to a file elsewhere, as the system reports it
+    unsigned links = 1;
+  };
+  std::map<std::string, Entry> files;
+  int taken_names = 0;  // temporary names found taken before one is free
+
+  FileFacts Inspect(const std::string& p) override {
+    auto it = files.find(p);
+    if (it == files.end()) return {};
+    return FactsOf(it->second);
+  }
+  int CreateNew(const std::string& p, std::unique_ptr<WritableFile>* file) override {
+    if (taken_names > 0 || files.count(p)) {
+      --taken_names;
+      return io_code::kFileExists;
+    }
+    files[p] = {};
+    *file = std::make_unique<File>(files[p]);
+    return 0;
+  }
+  int OpenExisting(const std::string& p, std::unique_ptr<WritableFile>* file) override {
+    auto it = files.find(p);
+    if (it == files.end()) return io_code::kFileNotFound;
+    *file = std::make_unique<File>(it->second);
+    return 0;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    auto it = files.find(to);
+    if (it != files.end() && it->second.pending) return io_code::kAccessDenied;
+    if (it != files.end() && it->second.holder != Entry::kNone) return io_code::kSharingViolation;
+    files[to] = files[from];
+    files.erase(from);
+    return 0;
+  }
+  int Remove(const std::string& p) override {
+    auto it = files.find(p);
+    if (it == files.end()) return io_code::kFileNotFound;
+    if (it->second.holder == Entry::kReader) return io_code::kSharingViolation;
+    if (it->second.holder == Entry::kDeleteSharingReader) {
+      it->second.pending = true;
+    } else {
+      files.erase(it);
+    }
+    return 0;
+  }
+  std::vector<std::string> Names(const std::string& folder) override {
+    std::vector<std::string> names;
+    for (const auto& [p, _] : files) names.push_back(p.substr(folder.size()));
+    return names;
+  }
+  std::uint32_t NameSeed() override { return 42; }
+
+  // The reader lets go: a pending file goes with it.
+  void Release(const std::string& p) {
+    if (files[p].pending) files.erase(p);
+    else files[p].holder = Entry::kNone;
+  }
+
+ private:
+  static FileFacts FactsOf(const Entry& e) {
+    FileFacts f;
+    f.exists = true;
+    f.link = e.link;
+    f.links = e.links;
+    f.delete_pending = false;  // as Wine reports it: never
+    return f;
+  }
+  struct File : WritableFile {
+    explicit File(Entry& e) : e(e) {}
+    int Write(const char* data, std::size_t size) override {
+      e.bytes.append(data, size);
+      return 0;
+    }
+    int Flush() override { return 0; }
+    int Close() override { return 0; }
+    int Truncate() override {
+      e.bytes.clear();
+      return 0;
+    }
+    FileFacts Facts() override { return FactsOf(e); }
+    Entry& e;
+  };
+};
+
+int WriteInto(FileOps& files, const std::string& answer) {
+  try {
+    WriteAnswerFile(files, "C:\\bq\\RESULT.txt", answer, "\\/");
+  } catch (const EInOutError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+TEST(HeldAnswerFile, AReaderWithoutDeleteSharingGetsTheAnswerInPlace) {
+  HeldFolder folder;
+  folder.files["C:\\bq\\RESULT.txt"] = {"old\r\n", HeldFolder::Entry::kReader};
+  EXPECT_EQ(WriteInto(folder, " 11 "), 0);
+  EXPECT_EQ(folder.files["C:\\bq\\RESULT.txt"].bytes, "11\r\n");
+  EXPECT_EQ(folder.files.size(), 1u) << "the temporary file is gone";
+}
+
+// (what holds the file, the error, what the file holds afterwards)
+TEST(HeldAnswerFile, NeverWritesThroughALinkNorIntoAFileThatGoesAway) {
+  using E = HeldFolder::Entry;
+  const struct {
+    const char* what;
+    E entry;
+    int code;
+  } cases[] = {
+      {"a link", {"important\r\n", E::kReader, false, true, 1}, io_code::kAccessDenied},
+      {"a hard link", {"important\r\n", E::kReader, false, false, 2}, io_code::kAccessDenied},
+      {"delete sharing", {"old\r\n", E::kDeleteSharingReader}, io_code::kDeletePending},
+  };
+  for (const auto& c : cases) {
+    HeldFolder folder;
+    folder.files["C:\\bq\\RESULT.txt"] = c.entry;
+    EXPECT_EQ(WriteInto(folder, "11"), c.code) << c.what;
+    EXPECT_EQ(folder.files["C:\\bq\\RESULT.txt"].bytes, c.entry.bytes) << c.what;
+    EXPECT_EQ(folder.files.size(), 1u) << c.what << ": the temporary file is gone";
+    // Once the reader has let go, the next confirm writes the answer.
+    folder.Release("C:\\bq\\RESULT.txt");
+    folder.files["C:\\bq\\RESULT.txt"].link = false;
+    folder.files["C:\\bq\\RESULT.txt"].links = 1;
+    EXPECT_EQ(WriteInto(folder, "11"), 0) << c.what;
+    EXPECT_EQ(folder.files["C:\\bq\\RESULT.txt"].bytes, "11\r\n") << c.what;
+  }
+}
+
+TEST(HeldAnswerFile, TakenTemporaryNamesAreSkippedAHundredAreAnError) {
+  HeldFolder folder;
+  folder.taken_names = 99;
+  EXPECT_EQ(WriteInto(folder, "11"), 0);
+  EXPECT_EQ(folder.files["C:\\bq\\RESULT.txt"].bytes, "11\r\n");
+  folder.taken_names = 100;
+  EXPECT_EQ(WriteInto(folder, "12"), io_code::kFileExists);
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ void TNolt::SpeedButton1Click() { DrawChallenge(); }
 void TNolt::SpeedButton2Click() {
   Platform& sys = Sys();
   // Throws on failure: the dialog shows it and the window stays open.
-  WriteAnswerFile(sys.Files(), LaunchSettings.ResultPath, sys.UiToSystem(Edit1->Text()));
+  WriteAnswerFile(sys.Files(), LaunchSettings.ResultPath, sys.UiToSystem(Edit1->Text()),
+                  sys.PathSeparators());
   sys.SetForegroundWindow(LaunchSettings.CallerWindow);
   Close();
 }

@@ -13,7 +13,7 @@ namespace bq {
 struct TLaunchSettings {
   std::string ChallengeText;  // argument 1, "2+9=" when absent
   std::string PromptCaption;  // argument 2; empty keeps the designed header caption
-  std::string ResultPath;     // the program's folder + "RESULT.txt"
+  std::string ResultPath;     // the program's folder + "RESULT.txt", spelt as the module path
   WindowHandle CallerWindow = 0;
 };
 

@@ -1,12 +1,11 @@
 // Every operation is relative to a directory descriptor (the program's folder
-// when anchored), so the folder is never looked up by name at write time. The
-// temporary file is private (0600) until it is complete; it gets the final
-// mode just before it takes the answer's name. A read-only file is one with no
-// write bit at all, the counterpart of Windows' read-only attribute: it is
-// neither deleted nor replaced, not even by root. Anything else is up to the
-// folder's permissions, as for any POSIX program.
+// when anchored), so the folder is never looked up by name at write time. A
+// new file is private (0600) until it is complete; it gets the final mode
+// just before it is closed. What the answer write decides (the read-only
+// rule among it) is in answer/answer_file.cpp; here are only the system calls.
 #include "backends/posix/posix_file_ops.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -23,6 +22,20 @@
 namespace bq::posix {
 
 namespace {
+
+FileFacts FactsOf(const struct stat& st) {
+  FileFacts f;
+  f.exists = true;
+  f.directory = S_ISDIR(st.st_mode);
+  f.link = S_ISLNK(st.st_mode);
+  f.links = static_cast<unsigned>(st.st_nlink);
+  f.owned = st.st_uid == ::geteuid();
+  // A read-only file is one with no write bit at all, the counterpart of
+  // Windows' read-only attribute; anything else is up to the folder's
+  // permissions, as for any POSIX program. A link itself is replaced.
+  f.read_only = !f.directory && !f.link && (st.st_mode & 0222) == 0;
+  return f;
+}
 
 class PosixFile : public WritableFile {
  public:
@@ -42,35 +55,27 @@ class PosixFile : public WritableFile {
   int Flush() override { return ::fsync(fd_.Get()) == 0 ? 0 : IoCodeFromErrno(errno); }
   int Close() override {
     // Complete now: readable as a plainly created file would be.
-    const int chmod_error = ::fchmod(fd_.Get(), final_mode_) == 0 ? 0 : errno;
+    const int chmod_error =
+        final_mode_ && ::fchmod(fd_.Get(), final_mode_) != 0 ? errno : 0;
     const int fd = fd_.Release();
     if (::close(fd) != 0) return IoCodeFromErrno(errno);
     return chmod_error ? IoCodeFromErrno(chmod_error) : 0;
   }
+  int Truncate() override {
+    if (::ftruncate(fd_.Get(), 0) != 0) return IoCodeFromErrno(errno);
+    return ::lseek(fd_.Get(), 0, SEEK_SET) == 0 ? 0 : IoCodeFromErrno(errno);
+  }
+  FileFacts Facts() override {
+    struct stat st;
+    return ::fstat(fd_.Get(), &st) == 0 ? FactsOf(st) : FileFacts{};
+  }
 
  private:
   UniqueFd fd_;
-  mode_t final_mode_;
+  mode_t final_mode_;  // 0: the file keeps its mode (one written in place)
 };
 
-// `name` in `dir` is a file (not a directory, not a link) with no write bit.
-bool IsReadOnlyFile(int dir, const std::string& name) {
-  struct stat st;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return false;  // a link itself is replaced
-  return (st.st_mode & 0222) == 0;
-}
-
 constexpr std::string_view kSeparators = "/";
-
-std::uint64_t RandomBits() {
-  std::uint64_t v = 0;
-  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (static_cast<std::uint64_t>(ts.tv_nsec) << 20) ^ static_cast<std::uint64_t>(::getpid()) ^
-         static_cast<std::uint64_t>(ts.tv_sec);
-}
 
 }  // namespace
 
@@ -78,13 +83,15 @@ int IoCodeFromErrno(int err) {
   switch (err) {
     case ENOENT:
       return io_code::kPathNotFound;
+    case EEXIST:
+      return io_code::kFileExists;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EEXIST:
     case ENOTEMPTY:
     case ETXTBSY:
+    case ELOOP:
       return io_code::kAccessDenied;
     case EMFILE:
     case ENFILE:
@@ -119,47 +126,42 @@ int PosixFileOps::Resolve(const std::string& path, int* dir, std::string* name) 
   return name->empty() ? io_code::kPathNotFound : 0;
 }
 
-void PosixFileOps::Remove(const std::string& path) {
+FileFacts PosixFileOps::Inspect(const std::string& path) {
   int dir = -1;
   std::string name;
-  if (Resolve(path, &dir, &name) || IsReadOnlyFile(dir, name)) return;
-  ::unlinkat(dir, name.c_str(), 0);
-}
-
-int PosixFileOps::CreateTempBeside(const std::string& target, std::string* temp_path,
-                                   std::unique_ptr<WritableFile>* file) {
-  int dir = -1;
-  std::string name;
-  if (int err = Resolve(target, &dir, &name)) return err;
-  // A dot name beside the target with a fresh random suffix, created
-  // exclusively: a file left by a crashed run is never reused.
-  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string folder(FolderPart(target, kSeparators));
-  const std::string base(NamePart(target, kSeparators));
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    std::string temp = "." + base + ".";
-    std::uint64_t bits = RandomBits();
-    for (int i = 0; i < 6; ++i, bits /= 62) temp += kChars[bits % 62];
-    const std::string at = anchored_ ? temp : folder + temp;
-    const int fd =
-        ::openat(dir, at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      *temp_path = folder + temp;
-      *file = std::make_unique<PosixFile>(fd, final_mode_);
-      return 0;
-    }
-    err = errno;
+  struct stat st;
+  if (Resolve(path, &dir, &name) || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {};
   }
-  return IoCodeFromErrno(err);
+  return FactsOf(st);
 }
 
-int PosixFileOps::Replace(const std::string& from, const std::string& to) {
+int PosixFileOps::CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  int dir = -1;
+  std::string name;
+  if (int err = Resolve(path, &dir, &name)) return err;
+  const int fd =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return IoCodeFromErrno(errno);
+  *file = std::make_unique<PosixFile>(fd, final_mode_);
+  return 0;
+}
+
+int PosixFileOps::OpenExisting(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  int dir = -1;
+  std::string name;
+  if (int err = Resolve(path, &dir, &name)) return err;
+  const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return IoCodeFromErrno(errno);
+  *file = std::make_unique<PosixFile>(fd, 0);
+  return 0;
+}
+
+int PosixFileOps::Rename(const std::string& from, const std::string& to) {
   int from_dir = -1, to_dir = -1;
   std::string from_name, to_name;
   if (int err = Resolve(from, &from_dir, &from_name)) return err;
   if (int err = Resolve(to, &to_dir, &to_name)) return err;
-  if (IsReadOnlyFile(to_dir, to_name)) return io_code::kAccessDenied;
   if (::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) != 0) {
     return IoCodeFromErrno(errno);
   }
@@ -172,6 +174,39 @@ int PosixFileOps::Replace(const std::string& from, const std::string& to) {
     if (d.Get() >= 0) ::fsync(d.Get());
   }
   return 0;
+}
+
+int PosixFileOps::Remove(const std::string& path) {
+  int dir = -1;
+  std::string name;
+  if (int err = Resolve(path, &dir, &name)) return err;
+  return ::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : IoCodeFromErrno(errno);
+}
+
+std::vector<std::string> PosixFileOps::Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (anchored_ && (dir_.Get() < 0 || folder != folder_)) return names;
+  const int fd = anchored_ ? ::openat(dir_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : ::open(folder.empty() ? "." : folder.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+std::uint32_t PosixFileOps::NameSeed() {
+  std::uint32_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint32_t>(ts.tv_nsec) ^ static_cast<std::uint32_t>(::getpid() << 16) ^
+         static_cast<std::uint32_t>(ts.tv_sec);
 }
 
 }  // namespace bq::posix

@@ -3,8 +3,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "answer/file_ops.h"
 #include "backends/posix/unique_fd.h"
@@ -30,10 +32,13 @@ class PosixFileOps : public FileOps {
     dir_ = std::move(dir);
   }
 
-  void Remove(const std::string& path) override;
-  int CreateTempBeside(const std::string& target, std::string* temp_path,
-                       std::unique_ptr<WritableFile>* file) override;
-  int Replace(const std::string& from, const std::string& to) override;
+  FileFacts Inspect(const std::string& path) override;
+  int CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  int OpenExisting(const std::string& path, std::unique_ptr<WritableFile>* file) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  std::vector<std::string> Names(const std::string& folder) override;
+  std::uint32_t NameSeed() override;
 
  private:
   // The directory descriptor and the name inside it for `path`; 0 or an io_code.

@@ -1,146 +1,200 @@
-// Paths are the system's 8-bit strings, so the ANSI entry points take them as
-// they are. The temporary file is created with CREATE_NEW under a name of its
-// own, so a file left by a crashed run is never reused or overwritten.
+// Paths reach us as UTF-8 (the module path as GetModuleFileNameW gave it) and
+// go to the system in UTF-16: never through the ANSI code page, whose
+// best-fit letters would turn a fullwidth reverse solidus into a real one,
+// "ā" into "a", Cyrillic under 1252 into "?" and cut a double-byte name
+// wrongly. Only the answer's bytes are in the code page.
 #include "backends/win32/win32_file_ops.h"
 
 #include "backends/win32/win32_api.h"
 
-#include <cstdint>
-
-#include "answer/temp_name.h"
+#include "answer/io_error.h"
 #include "backends/win32/win32_handles.h"
-#include "text/paths.h"
+#include "backends/win32/win32_text.h"
 
 namespace bq::win32 {
 
 namespace {
 
+int LastError() {
+  const DWORD e = ::GetLastError();
+  return e ? static_cast<int>(e) : ERROR_GEN_FAILURE;
+}
+
+// The path the system knows the open file or folder by, links resolved.
+std::wstring FinalPathOf(HANDLE h) {
+  std::wstring path(512, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// What the open file `h`, reached by `path`, is. A symbolic link is a reparse
+// point on Windows; Wine shows a Unix link to a file as that file, so a file
+// whose real place is not the folder of `path` counts as a link too.
+FileFacts FactsOfHandle(HANDLE h, const std::wstring& path) {
+  FileFacts f;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return f;
+  f.exists = true;
+  f.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  f.read_only = !f.directory && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  f.link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  f.links = info.nNumberOfLinks;
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
+    f.delete_pending = standard.DeletePending;
+  }
+  if (!f.link && !f.directory) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    std::wstring folder = path.substr(0, cut);
+    if (!folder.empty() && folder.back() == L':') folder += L'\\';  // a drive's root
+    UniqueFile dir(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring real = FinalPathOf(h);
+    std::wstring expected = dir ? FinalPathOf(dir.get()) : std::wstring();
+    if (!real.empty() && !expected.empty()) {
+      if (expected.back() != L'\\') expected += L'\\';
+      f.link = !SameName(real, expected + path.substr(cut + 1));
+    }
+  }
+  return f;
+}
+
 class Win32File : public WritableFile {
  public:
-  explicit Win32File(UniqueFile file) : file_(std::move(file)) {}
+  Win32File(UniqueFile file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
   int Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
       DWORD written = 0;
-      if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) return Error();
+      if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) return LastError();
       if (written == 0) return ERROR_HANDLE_DISK_FULL;
       data += written;
       size -= written;
     }
     return 0;
   }
-  int Flush() override { return ::FlushFileBuffers(file_.get()) ? 0 : Error(); }
+  int Flush() override { return ::FlushFileBuffers(file_.get()) ? 0 : LastError(); }
   int Close() override {
     // Out of the guard first: whatever CloseHandle answers, the handle is gone.
-    return ::CloseHandle(file_.release()) ? 0 : Error();
+    return ::CloseHandle(file_.release()) ? 0 : LastError();
   }
+  int Truncate() override {
+    if (::SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+      return LastError();
+    }
+    return ::SetEndOfFile(file_.get()) ? 0 : LastError();
+  }
+  FileFacts Facts() override { return FactsOfHandle(file_.get(), path_); }
 
  private:
-  static int Error() {
-    const DWORD e = ::GetLastError();
-    return e ? static_cast<int>(e) : ERROR_GEN_FAILURE;
-  }
   UniqueFile file_;
+  std::wstring path_;
 };
 
-constexpr std::string_view kSeparators = "\\/";
-
-DWORD LastError() {
-  const DWORD e = ::GetLastError();
-  return e ? e : ERROR_GEN_FAILURE;
-}
-
-// RewriteInPlace's answer when `to` cannot be opened for writing at all.
-constexpr DWORD kCannotOpen = ~DWORD{0};
-
-// Truncates `to` and writes the bytes of `from` into it, through to the disk.
-// A failure part way leaves `to` empty rather than holding half an answer.
-DWORD RewriteInPlace(const std::string& from, const std::string& to) {
-  UniqueFile target(::CreateFileA(to.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!target) return kCannotOpen;
-  UniqueFile source(::CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!source) return LastError();
-  auto fail = [&](DWORD error) {
-    ::SetFilePointer(target.get(), 0, nullptr, FILE_BEGIN);
-    ::SetEndOfFile(target.get());
-    return error;
-  };
-  if (!::SetEndOfFile(target.get())) return LastError();
-  static char buffer[1 << 16];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(source.get(), buffer, sizeof buffer, &got, nullptr)) return fail(LastError());
-    if (got == 0) break;
-    for (DWORD done = 0; done < got;) {
-      DWORD written = 0;
-      if (!::WriteFile(target.get(), buffer + done, got - done, &written, nullptr)) {
-        return fail(LastError());
-      }
-      if (written == 0) return fail(ERROR_HANDLE_DISK_FULL);
-      done += written;
-    }
-  }
-  if (!::FlushFileBuffers(target.get())) return fail(LastError());
-  return 0;
-}
-
-std::string FolderOf(const std::string& path) { return std::string(FolderPart(path, kSeparators)); }
-std::string BaseNameOf(const std::string& path) { return std::string(NamePart(path, kSeparators)); }
+// The access a file of ours is opened with: writing, and reading what it is.
+constexpr DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
 }  // namespace
 
-void Win32FileOps::Remove(const std::string& path) { ::DeleteFileA(path.c_str()); }
-
-int Win32FileOps::CreateTempBeside(const std::string& target, std::string* temp_path,
-                                   std::unique_ptr<WritableFile>* file) {
-  const std::string folder = FolderOf(target), base = BaseNameOf(target);
-  const std::uint32_t seed = ::GetCurrentProcessId() * 0x10001u ^ ::GetTickCount();
-  DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-    const std::string name = folder + TempNameFor(base, seed, attempt);
-    UniqueFile h(::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h) {
-      *temp_path = name;
-      *file = std::make_unique<Win32File>(std::move(h));
-      return 0;
-    }
-    error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+std::wstring ExtendedPath(const std::string& path) {
+  std::wstring wide = WideFromUtf8(path);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';  // the extended form takes no other separator
   }
-  return error ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+  if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  return wide;  // not a full path: as it is (the system resolves it, within MAX_PATH)
 }
 
-int Win32FileOps::Replace(const std::string& from, const std::string& to) {
-  // Windows refuses to replace a file with the read-only attribute; Wine run
-  // by root replaces it anyway, so the rule is kept here, not left to the host.
-  const DWORD attributes = ::GetFileAttributesA(to.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return ERROR_ACCESS_DENIED;
+FileFacts Win32FileOps::Inspect(const std::string& path) {
+  const std::wstring wide = ExtendedPath(path);
+  // Opened for nothing but its attributes, with every sharing, and never
+  // through a link: what the name itself is.
+  UniqueFile h(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr));
+  if (h) return FactsOfHandle(h.get(), wide);
+  // Windows will not open a file that is being deleted, but the folder still
+  // lists it until its last holder lets go.
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileW(wide.c_str(), &found);
+  FileFacts f;
+  if (find == INVALID_HANDLE_VALUE) return f;
+  ::FindClose(find);
+  f.exists = true;
+  f.directory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  f.read_only = !f.directory && (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  f.link = found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  return f;
+}
+
+int Win32FileOps::CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  std::wstring wide = ExtendedPath(path);
+  UniqueFile h(::CreateFileW(wide.c_str(), kWriteAccess, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
+    const int e = LastError();
+    return e == ERROR_ALREADY_EXISTS ? io_code::kFileExists : e;
   }
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
-  }
-  const DWORD e = ::GetLastError();
-  // A reader that opened the old answer without delete sharing blocks the
-  // move, but it lets the file be written: the answer then goes in place.
-  const bool held = (e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED) &&
-                    attributes != INVALID_FILE_ATTRIBUTES &&
-                    !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (held) {
-    const DWORD rewrite = RewriteInPlace(from, to);
-    if (rewrite == 0) {
-      ::DeleteFileA(from.c_str());
-      return 0;
-    }
-    // Not even writable in place: the move's own refusal says it best.
-    if (rewrite != kCannotOpen) return static_cast<int>(rewrite);
-  }
-  return e ? static_cast<int>(e) : ERROR_GEN_FAILURE;
+  *file = std::make_unique<Win32File>(std::move(h), std::move(wide));
+  return 0;
+}
+
+int Win32FileOps::OpenExisting(const std::string& path, std::unique_ptr<WritableFile>* file) {
+  std::wstring wide = ExtendedPath(path);
+  // The link itself where the system has one, so that Facts shows it.
+  UniqueFile h(::CreateFileW(wide.c_str(), kWriteAccess,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) return LastError();
+  *file = std::make_unique<Win32File>(std::move(h), std::move(wide));
+  return 0;
+}
+
+int Win32FileOps::Rename(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : LastError();
+}
+
+int Win32FileOps::Remove(const std::string& path) {
+  return ::DeleteFileW(ExtendedPath(path).c_str()) ? 0 : LastError();
+}
+
+std::vector<std::string> Win32FileOps::Names(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileW((ExtendedPath(folder) + L"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(Utf8FromWide(found.cFileName));
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+  return names;
+}
+
+std::uint32_t Win32FileOps::NameSeed() {
+  LARGE_INTEGER counter{};
+  ::QueryPerformanceCounter(&counter);
+  return ::GetCurrentProcessId() * 0x10001u ^ ::GetTickCount() ^
+         static_cast<std::uint32_t>(counter.LowPart);
 }
 
 }  // namespace bq::win32

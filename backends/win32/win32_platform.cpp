@@ -88,7 +88,7 @@ HWND Win32Platform::ApplicationWindow() {
     // nothing to see. Owned windows have no task-bar button of their own.
     const std::string title = Application ? Application->Title : std::string();
     application_window_.reset(
-        ::CreateWindowExW(0, kApplicationClass, WideFromAnsi(title).c_str(),
+        ::CreateWindowExW(0, kApplicationClass, WideFromUtf8(title).c_str(),
                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                           ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
                           0, 0, nullptr, nullptr, instance_, nullptr));
@@ -190,7 +190,7 @@ void Win32Platform::Terminate() { ::PostQuitMessage(0); }
 
 void Win32Platform::ShowErrorDialog(const std::string& title, const std::string& text) {
   // Owned by our active window, so it stays above the challenge window.
-  ::MessageBoxW(::GetActiveWindow(), WideFromAnsi(text).c_str(), WideFromAnsi(title).c_str(),
+  ::MessageBoxW(::GetActiveWindow(), WideFromAnsi(text).c_str(), WideFromUtf8(title).c_str(),
                 MB_OK | MB_ICONERROR);
 }
 
@@ -246,14 +246,16 @@ InstanceGuard Win32Platform::AcquireSingleInstance(const std::string& name) {
 }
 
 std::string Win32Platform::ModuleFileName() {
-  // Grow the buffer until the whole path fits: long paths exceed MAX_PATH.
-  std::string path(MAX_PATH, '\0');
+  // The wide name, as UTF-8: the ANSI one is the name passed through the code
+  // page, best-fit letters and all, which can name another folder. Grow the
+  // buffer until the whole path fits: long paths exceed MAX_PATH.
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
-      return path;
+      return Utf8FromWide(path);
     }
     if (path.size() >= 0x10000) return {};
     path.resize(path.size() * 2);

@@ -1111,6 +1111,17 @@ class WindowManagerCases(LinuxCase):
             for name, (data, _) in left.items():
                 self.assertEqual((run.dir / name).read_bytes(), data, name + " was changed")
 
+    def test_the_temporary_file_a_killed_write_left_is_cleared(self):
+        with Launch() as run:
+            # Complete and still private, never moved into place: ours by its
+            # name (names other programs make stay, see the case above).
+            left = run.dir / ".RESULT.txt.brimquell-0000abcd"
+            left.write_bytes(b"99\r\n")
+            os.chmod(left, 0o600)
+            run.type("18")
+            self.confirm_and_check(run, b"18\r\n")
+            self.assertEqual(run.listing(), ["Brimquell", "RESULT.txt"], "left behind")
+
     def test_a_caller_that_disappears_before_confirm(self):
         with Launch(vanish=True) as run:
             run.wait_challenge()

@@ -9,12 +9,15 @@
 
 namespace bq_caller {
 
-// hold PATH FLAG: opens PATH for reading without delete sharing, as a reader
-// might, and keeps it open until FLAG exists.
+// hold PATH FLAG [--share-delete]: opens PATH for reading without delete
+// sharing (with it, given --share-delete), as a reader might, and keeps it
+// open until FLAG exists.
 int Hold(int argc, char** argv) {
   if (argc < 4) return 2;
-  HANDLE h = ::CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                      (Flag(argc, argv, "--share-delete") ? FILE_SHARE_DELETE : 0);
+  HANDLE h = ::CreateFileA(argv[2], GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     Say("hold-failed %lu", ::GetLastError());
     return 1;

@@ -31,16 +31,19 @@ HWND MakeWindow(const wchar_t* title, int x, int y, int w, int h) {
                            nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
-// run --exe PATH --cmdline-file FILE [--rect X,Y,W,H] [--cwd DIR] [--second]
+// run --exe PATH|--exe-hex HEX --cmdline-file FILE [--rect X,Y,W,H] [--cwd DIR] [--second]
 //     [--minimized] [--destroy-caller] [--freeze FLAG] [--timeout MS] [--stay MS]
 // Opens the caller window, makes it the foreground (with --minimized, active
 // but minimised, as a task-bar click on a minimised window leaves it), starts
 // the program with the file's bytes as its exact command line, waits for it
-// and reports.
+// and reports. --exe-hex names the program in hex UTF-8 and starts it through
+// the wide call, for a path the ANSI code page cannot hold; the command line
+// then goes through that code page too.
 int Run(int argc, char** argv) {
   const char* exe = Option(argc, argv, "--exe", nullptr);
+  const char* exe_hex = Option(argc, argv, "--exe-hex", nullptr);
   const char* cmdline_file = Option(argc, argv, "--cmdline-file", nullptr);
-  if (!exe || !cmdline_file) return 2;
+  if ((!exe && !exe_hex) || !cmdline_file) return 2;
   int x = 100, y = 80, w = 500, h = 400;
   std::sscanf(Option(argc, argv, "--rect", "100,80,500,400"), "%d,%d,%d,%d", &x, &y, &w, &h);
   const char* cwd = Option(argc, argv, "--cwd", nullptr);
@@ -85,7 +88,24 @@ int Run(int argc, char** argv) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &si, &pi)) {
+  bool started = false;
+  if (exe_hex) {
+    char* hex_argv[] = {const_cast<char*>(exe_hex)};
+    const std::wstring wide_exe = WideFromUtf8(TextArgument(1, hex_argv, 0));
+    std::wstring wide_line(raw.size() + 1, L'\0');
+    wide_line.resize(static_cast<std::size_t>(::MultiByteToWideChar(
+        CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), wide_line.data(),
+        static_cast<int>(wide_line.size()))));
+    wide_line.push_back(L'\0');
+    STARTUPINFOW siw{};
+    siw.cb = sizeof siw;
+    const std::wstring wide_cwd = cwd ? WideFromUtf8(cwd) : std::wstring();
+    started = ::CreateProcessW(wide_exe.c_str(), wide_line.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, cwd ? wide_cwd.c_str() : nullptr, &siw, &pi);
+  } else {
+    started = ::CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd, &si, &pi);
+  }
+  if (!started) {
     Say("launch-failed %lu", ::GetLastError());
     return 1;
   }

@@ -182,8 +182,11 @@ class Launch(launch.ProgramCopy):
     its first image is drawn."""
 
     def __init__(self, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=(),
-                 folder=None, wait_drawn=True):
+                 folder=None, wait_drawn=True, exe_name=None, from_a_shell=False):
         super().__init__(PROGRAM, folder=folder, parent=WORK, prefix="app-")
+        self.from_a_shell = from_a_shell
+        if exe_name:
+            self.exe = self.exe.rename(self.dir / exe_name)
         self.cmdline = cmdline
         self.rect = rect
         self.cwd = cwd
@@ -195,9 +198,24 @@ class Launch(launch.ProgramCopy):
     def start(self):
         # A copy left running by an earlier failure would make this one end at once.
         fixture("terminate", timeout=10)
+        if self.from_a_shell:
+            # Wine's CreateProcess takes no program path past MAX_PATH; its
+            # loader, started from a shell, does. There is no caller then.
+            self.proc = subprocess.Popen(["wine", str(self.exe)], env=WINE_ENV,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            self.wait_drawn()
+            return
+        # A path the fixture's ANSI calls cannot take (a name the code page
+        # lacks, more than MAX_PATH): the program is started through the wide
+        # call, and its command line is kept elsewhere.
+        plain = str(self.exe).isascii() and len(winpath(self.exe)) < 200
         cmd_file = self.dir / "cmdline.bin"
+        if not plain:
+            cmd_file = Path(tempfile.mkdtemp(prefix="cmdline-", dir=WORK)) / "cmdline.bin"
         cmd_file.write_bytes(self.cmdline)
-        argv = ["wine", str(FIXTURE), "run", "--exe", winpath(self.exe), "--cmdline-file",
+        exe = ["--exe", winpath(self.exe)] if plain else \
+            ["--exe-hex", winpath(self.exe).encode("utf-8").hex()]
+        argv = ["wine", str(FIXTURE), "run", *exe, "--cmdline-file",
                 winpath(cmd_file), "--rect", ",".join(map(str, self.rect)), *self.args]
         if self.cwd:
             argv += ["--cwd", winpath(self.cwd)]
@@ -230,6 +248,8 @@ class Launch(launch.ProgramCopy):
 
     def finish(self, timeout=15):
         """Waits for the program to end: (exit code, who has the foreground)."""
+        if self.from_a_shell:
+            return self.proc.wait(timeout=timeout), "shell"
         self.read_until("exit", timeout=timeout)
         self.proc.wait(timeout=10)
         values = dict(self.lines)["exit"]
@@ -411,6 +431,43 @@ class EveryCodePageCases:
             self.assertEqual(run.answer.read_bytes(), text.encode(codec) + b"\r\n")
 
 
+    def test_the_answer_lands_beside_the_program_whatever_its_folder_is_called(self):
+        # The module path goes to the file calls in UTF-16: through the ANSI
+        # code page a name it lacks becomes a best-fit look-alike or "?", and
+        # a double-byte name can end in the byte of a backslash. (what, the
+        # folder, the program's name, the look-alike folder that name would
+        # lead to); a long path past MAX_PATH on top.
+        long_name = "/".join(["d" * 60] * 5)
+        table = [("best-fit letters", "cāfe", "Brimquell.exe", "cafe"),
+                 ("fullwidth letters", "ｔｅｓｔ", "Brimquell.exe", "test"),
+                 ("a fullwidth reverse solidus", "q＼..＼esc", "Brimquell.exe", "esc"),
+                 ("Cyrillic", "Łukasz Ответ", "Brimquell.exe", None),
+                 ("a double-byte program name", "app", "表.exe", None),
+                 ("a path past MAX_PATH", long_name, "Brimquell.exe", None)]
+        for what, name, exe, look_alike in table:
+            with self.subTest(folder=what):
+                top = self.scratch_folder(parent=WORK)
+                folder = top / name
+                folder.mkdir(parents=True)
+                if look_alike:
+                    (top / look_alike).mkdir()
+                    (top / look_alike / "RESULT.txt").write_bytes(b"another folder's\r\n")
+                if name == long_name:
+                    self.assertGreater(len(winpath(folder / "RESULT.txt")), 300)
+                shell = name == long_name
+                with Launch(folder=folder, exe_name=exe, from_a_shell=shell) as run:
+                    w = run.inspect()
+                    run.type(w, "5")
+                    run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "shell" if shell else "caller"))
+                    self.assertEqual(run.answer_bytes(), b"5\r\n")
+                    self.assertEqual(sorted(p.name for p in folder.iterdir()
+                                            if p.name != "cmdline.bin"), sorted([exe, "RESULT.txt"]))
+                    if look_alike:
+                        self.assertEqual((top / look_alike / "RESULT.txt").read_bytes(),
+                                         b"another folder's\r\n")
+
+
 class CodePageCases(EveryCodePageCases, WindowsCase):
     """The code-page cases, under one of FOCUSED_RUNS."""
 
@@ -424,6 +481,7 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
         manifest = unhex(info["manifest"][0])
         self.assertIn('level="asInvoker"', manifest, "no virtualised store for the answer")
         self.assertRegex(manifest, r"<dpiAware[^>]*>true</dpiAware>")
+        self.assertRegex(manifest, r"<longPathAware[^>]*>true</longPathAware>")
         # The icon in every size a density asks for; 256 px (a PNG) is listed as 0.
         self.assertEqual([tuple(v) for k, v in lines if k == "icon"],
                          [(str(s), str(s), "24") for s in (16, 20, 24, 32, 40, 48, 64)]
@@ -913,11 +971,12 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                     self.assertEqual(run.finish(), (0, "caller"))
                     self.assertEqual(run.answer.read_bytes(), answer.strip().encode() + b"\r\n")
 
-    def hold(self, path):
+    def hold(self, path, share_delete=False):
         """Another program reading `path`, opened with read and write sharing
-        but without delete sharing; returns what lets it go."""
+        but without delete sharing (or with it); returns what lets it go."""
         flag = self.scratch_folder(parent=WORK) / "release.flag"
-        holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(path), winpath(flag)],
+        holder = subprocess.Popen(["wine", str(FIXTURE), "hold", winpath(path), winpath(flag)]
+                                  + (["--share-delete"] if share_delete else []),
                                   env=WINE_ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
         def release():
@@ -961,6 +1020,71 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                     self.assertEqual(run.answer.read_bytes(), answer.strip().encode() + b"\r\n")
                     self.assertEqual(run.listing(), ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
                     release()
+
+    def test_a_held_answer_file_is_never_written_through_a_link_nor_when_it_goes_away(self):
+        # The move over a held RESULT.txt is refused; the answer may go into it
+        # in place only when it is the answer file itself and stays. Under Wine
+        # a Unix link to a file looks like that file (no reparse point), so it
+        # is told by where the open file really is, and it is never deleted:
+        # Wine's DeleteFileW deletes the file the link leads to. (what, what
+        # RESULT.txt is, who holds it, the dialog's text, or None when the
+        # answer lands at once)
+        def link(run, important):
+            os.symlink("../important.txt", run.answer)
+
+        def hard_link(run, important):
+            os.link(important, run.answer)
+
+        def plain(run, important):
+            run.answer.write_bytes(b"old\r\n")
+
+        table = [("a reader", plain, "reader", None),
+                 ("delete sharing", plain, "delete sharing", "File in use."),
+                 ("a link, no reader", link, None, None),
+                 ("a reader of a link", link, "reader", "File access denied."),
+                 ("a reader of a hard link", hard_link, "reader", "File access denied.")]
+        for what, make, holder, message in table:
+            with self.subTest(holder=what):
+                top = self.scratch_folder(parent=WORK)
+                important = top / "important.txt"
+                important.write_bytes(b"important\r\n")
+                (top / "app").mkdir()
+                with Launch(folder=top / "app") as run:
+                    make(run, important)
+                    share_delete = holder == "delete sharing"
+                    release = self.hold(run.answer, share_delete) if holder else (lambda: None)
+                    w = run.inspect()
+                    run.type(w, "5")
+                    run.confirm(w)
+                    if message:
+                        lines = fixture("dialog", "Brimquell")
+                        self.assertIn(message, [unhex(v[-1]) for k, v in lines if k == "control"])
+                        self.assertEqual(
+                            dict(fixture("dialog", "Brimquell", "--ok"))["dismissed"], ["1"])
+                        self.assertTrue(run.running(), "the window closed after a failed write")
+                        release()
+                        if share_delete:
+                            # The old answer was deleted: it goes with its reader.
+                            wait_for("the old answer gone with its reader",
+                                     lambda: not os.path.lexists(run.answer), 10)
+                        run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), b"5\r\n")
+                    self.assertFalse(run.answer.is_symlink())
+                    self.assertEqual(important.read_bytes(), b"important\r\n", "written through")
+                    self.assertEqual(run.listing(), ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
+                    release()
+
+    def test_the_temporary_file_a_killed_write_left_is_cleared(self):
+        with Launch() as run:
+            # Complete but never moved into place: ours by its name.
+            (run.dir / ".RESULT.txt.brimquell-0000abcd").write_bytes(b"9\r\n")
+            w = run.inspect()
+            run.type(w, "4")
+            run.confirm(w)
+            self.assertEqual(run.finish(), (0, "caller"))
+            self.assertEqual(run.answer.read_bytes(), b"4\r\n")
+            self.assertEqual(run.listing(), ["Brimquell.exe", "RESULT.txt", "cmdline.bin"])
 
     def test_a_file_left_by_a_crashed_write_is_neither_used_nor_in_the_way(self):
         with Launch() as run:
