@@ -57,6 +57,9 @@ class Win32FormPeer : public FormPeer {
   LRESULT OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
   // The answer field's colours, asked for by its parent.
   LRESULT OnEditColor(HDC dc, HWND edit);
+  // The answer field's text changed (typed, pasted, set): it is put back into
+  // what the ANSI code page holds, since that is what the answer file gets.
+  void KeepInCodePage(HWND edit);
   // The rest of what a parent of the answer field (the form, a panel) does.
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -78,6 +81,7 @@ class Win32FormPeer : public FormPeer {
   UniqueFont tooltip_font_;  // outlives the tooltip window
   // Owned by the form's window, but destroyed first on its own.
   UniqueWindow tooltip_;
+  bool keeping_in_code_page_ = false;  // our own replacement's change is not looked at again
 };
 
 }  // namespace bq::win32

@@ -84,7 +84,33 @@ LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
   return 0;
 }
 
+// The answer reaches the file in the ANSI code page, so the field shows it
+// as the code page has it, as the form library's edit control does in an
+// ANSI program: a character the code page lacks becomes "?" (an emoji "??"),
+// a best-fit one its look-alike, the moment it is typed or pasted. The wide
+// field alone would show "Ответ" under 1252 and the file would get "?????".
+void Win32FormPeer::KeepInCodePage(HWND edit) {
+  if (keeping_in_code_page_) return;
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  const std::wstring held = WideFromAnsi(AnsiFromWide(text));
+  if (held == text) return;
+  DWORD start = 0, end = 0;
+  ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  keeping_in_code_page_ = true;
+  ::SetWindowTextW(edit, held.c_str());
+  keeping_in_code_page_ = false;
+  // Each character stays one (or as many "?" as it had UTF-16 units): the caret keeps its place.
+  const DWORD size = static_cast<DWORD>(held.size());
+  ::SendMessageW(edit, EM_SETSEL, start < size ? start : size, end < size ? end : size);
+}
+
 LRESULT Win32FormPeer::ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_COMMAND && HIWORD(wparam) == EN_CHANGE && lparam) {
+    KeepInCodePage(reinterpret_cast<HWND>(lparam));
+    return 0;
+  }
   if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
     if (LRESULT brush =
             OnEditColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {

@@ -467,6 +467,23 @@ class EveryCodePageCases:
                         self.assertEqual((top / look_alike / "RESULT.txt").read_bytes(),
                                          b"another folder's\r\n")
 
+    def test_the_field_shows_what_the_answer_file_gets(self):
+        # What the code page lacks shows as it will be written ("?", a
+        # best-fit look-alike) the moment it is set or pasted.
+        codec = ansi_code_page()
+        text = "Ответ ā ｔ 😀 €"
+        for route in ("settext", "paste"):
+            with self.subTest(route=route), Launch() as run:
+                w = run.inspect()
+                fixture(route, text.encode("utf-8").hex())
+                shown = run.inspect().edit_text()
+                run.confirm(w)
+                self.assertEqual(run.finish()[0], 0)
+                written = run.answer.read_bytes()
+                self.assertEqual(written.decode(codec), shown + "\r\n")
+                if codec == "cp1252":
+                    self.assertEqual(written, b"????? a t ?? \x80\r\n")
+
 
 class CodePageCases(EveryCodePageCases, WindowsCase):
     """The code-page cases, under one of FOCUSED_RUNS."""
