@@ -118,7 +118,9 @@ std::wstring ExtendedPath(const std::string& path) {
   if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
   if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
   if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
-  return wide;  // not a full path: as it is (the system resolves it, within MAX_PATH)
+  // Not a full path (no module path was found): nothing, so that every call
+  // fails rather than writing into the current folder.
+  return {};
 }
 
 FileFacts Win32FileOps::Inspect(const std::string& path) {
@@ -180,8 +182,10 @@ int Win32FileOps::Remove(const std::string& path) {
 
 std::vector<std::string> Win32FileOps::Names(const std::string& folder) {
   std::vector<std::string> names;
+  const std::wstring wide = ExtendedPath(folder);
+  if (wide.empty()) return names;
   WIN32_FIND_DATAW found;
-  const HANDLE find = ::FindFirstFileW((ExtendedPath(folder) + L"*").c_str(), &found);
+  const HANDLE find = ::FindFirstFileW((wide + L"*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(Utf8FromWide(found.cFileName));

@@ -10,7 +10,8 @@
 namespace bq::win32 {
 
 // The UTF-8 path the core holds as the wide extended-length form ("\\?\C:\...",
-// "\\?\UNC\server\share\..."), which the file calls take past MAX_PATH.
+// "\\?\UNC\server\share\..."), which the file calls take past MAX_PATH;
+// empty for a path that is not a full one.
 std::wstring ExtendedPath(const std::string& path);
 
 class Win32FileOps : public FileOps {
