@@ -26,9 +26,10 @@ void RemoveLeftTemporaries(FileOps& files, const std::string& folder,
   for (const std::string& name : files.Names(folder)) {
     if (!IsOwnTempName(name, target_name)) continue;
     const FileFacts f = files.Inspect(folder + name);
-    // Windows will not remove one still open for writing (another session's
-    // copy at work): that one stays.
-    if (f.exists && !f.directory && !f.link && f.links == 1 && f.owned && !f.read_only) {
+    // One still being written (another session's copy at work) stays; Windows
+    // would not remove it anyway while it is open.
+    if (f.exists && !f.directory && !f.link && f.links == 1 && f.owned && !f.read_only &&
+        !f.in_use) {
       files.Remove(folder + name);
     }
   }

@@ -24,6 +24,9 @@ struct FileFacts {
   unsigned links = 1;           // names the file has (hard links)
   bool delete_pending = false;  // deleted, waiting for the last holder to let go
   bool owned = true;            // made by this user, where the system keeps owners
+  // Still being written by the one who made it (another copy of ours, in
+  // another session), where the system can tell.
+  bool in_use = false;
 };
 
 class WritableFile {

@@ -179,6 +179,17 @@ TEST_F(AnswerFile, ClearsOnlyItsOwnFilesLeftByAKilledWrite) {
   EXPECT_EQ(ReadFile(kept), "kept");
 }
 
+TEST_F(AnswerFile, LeavesATemporaryFileAnotherCopyIsStillWriting) {
+  // Another session's copy, half way through its own write in this folder.
+  const std::string busy = dir / TempNameFor("RESULT.txt", 11, 0);
+  std::unique_ptr<WritableFile> writer;
+  ASSERT_EQ(files.CreateNew(busy, &writer), 0);
+  ASSERT_EQ(writer->Write("4", 1), 0);
+  WriteAnswerFile(files, path, "11");
+  EXPECT_EQ(ReadFile(path), "11\r\n");
+  EXPECT_EQ(ReadFile(busy), "4") << "another copy's write was taken away";
+}
+
 TEST_F(AnswerFile, ADirectoryAtThePathIsAccessDenied) {
   std::filesystem::create_directory(path);
   EXPECT_EQ(WriteExpectingError(files, "11"), io_code::kAccessDenied);

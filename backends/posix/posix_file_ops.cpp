@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -133,7 +134,13 @@ FileFacts PosixFileOps::Inspect(const std::string& path) {
   if (Resolve(path, &dir, &name) || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return {};
   }
-  return FactsOf(st);
+  FileFacts f = FactsOf(st);
+  if (S_ISREG(st.st_mode)) {
+    // A write at work holds its new file locked (CreateNew) until it closes it.
+    UniqueFd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    f.in_use = fd.Get() >= 0 && ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  }
+  return f;
 }
 
 int PosixFileOps::CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) {
@@ -143,6 +150,10 @@ int PosixFileOps::CreateNew(const std::string& path, std::unique_ptr<WritableFil
   const int fd =
       ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return IoCodeFromErrno(errno);
+  // Locked while it is written, so that another copy clearing what killed
+  // writes left (answer_file.cpp) sees it is in use; the lock goes with the
+  // descriptor, a killed write's with its process.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   *file = std::make_unique<PosixFile>(fd, final_mode_);
   return 0;
 }

@@ -10,6 +10,7 @@ Screenshots and the memcheck log go to build/artifacts/linux/.
 """
 import contextlib
 import difflib
+import fcntl
 import os
 import shutil
 import signal
@@ -1112,15 +1113,24 @@ class WindowManagerCases(LinuxCase):
                 self.assertEqual((run.dir / name).read_bytes(), data, name + " was changed")
 
     def test_the_temporary_file_a_killed_write_left_is_cleared(self):
-        with Launch() as run:
-            # Complete and still private, never moved into place: ours by its
-            # name (names other programs make stay, see the case above).
-            left = run.dir / ".RESULT.txt.brimquell-0000abcd"
-            left.write_bytes(b"99\r\n")
-            os.chmod(left, 0o600)
-            run.type("18")
-            self.confirm_and_check(run, b"18\r\n")
-            self.assertEqual(run.listing(), ["Brimquell", "RESULT.txt"], "left behind")
+        # Complete and still private, never moved into place: ours by its
+        # name (names other programs make stay, see the case above), unless
+        # another copy (another display's) holds it locked, still writing.
+        for still_written in (False, True):
+            with self.subTest(still_written=still_written), Launch() as run:
+                left = run.dir / ".RESULT.txt.brimquell-0000abcd"
+                left.write_bytes(b"99\r\n")
+                os.chmod(left, 0o600)
+                fd = os.open(left, os.O_RDONLY)
+                try:
+                    if still_written:
+                        fcntl.flock(fd, fcntl.LOCK_EX)
+                    run.type("18")
+                    self.confirm_and_check(run, b"18\r\n")
+                    self.assertEqual(run.listing(), sorted(["Brimquell", "RESULT.txt"]
+                                     + ([left.name] if still_written else [])), "files")
+                finally:
+                    os.close(fd)
 
     def test_a_caller_that_disappears_before_confirm(self):
         with Launch(vanish=True) as run:

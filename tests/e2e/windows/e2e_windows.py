@@ -477,6 +477,8 @@ class EveryCodePageCases:
                 w = run.inspect()
                 fixture(route, text.encode("utf-8").hex())
                 shown = run.inspect().edit_text()
+                if route == "paste":
+                    screen.grab(w.rect, f"field-{LABEL}.png")
                 run.confirm(w)
                 self.assertEqual(run.finish()[0], 0)
                 written = run.answer.read_bytes()
