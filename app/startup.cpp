@@ -1,8 +1,11 @@
 // The order matters: a second copy must end before it touches the display or
 // the answer file, and nothing may draw before the platform is connected.
+// Every "nothing can be shown" ending is decided here, from what the
+// backend reports: one line on stderr, exit code 0.
 #include "app/startup.h"
 
 #include <cstdio>
+#include <string>
 
 #include "challenge/random.h"
 #include "forms/forms.h"
@@ -25,7 +28,42 @@ class PlatformClock {
   PlatformClock& operator=(const PlatformClock&) = delete;
 };
 
-void RunForm(Platform& platform, std::vector<std::string> args) {
+// What stopped the window, said as one line for whoever started us; nothing
+// for a close, which is an ending someone asked for. The backend's words are
+// kept, on one line whatever they hold (a display name may hold a newline).
+std::string LineFor(const CannotShow& why) {
+  std::string line;
+  switch (why.reason) {
+    case CannotShow::kNone:
+    case CannotShow::kClosed:
+      return {};
+    case CannotShow::kNoDisplay:
+      // The backend's detail names the display it could not open.
+      line = why.detail.empty() ? "no display" : why.detail;
+      break;
+    case CannotShow::kNoFont:
+      line = why.detail.empty() ? "no usable font" : "no usable font: " + why.detail;
+      break;
+  }
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return "Brimquell: " + line + "\n";
+}
+
+// Every ending with nothing shown goes through here: at most one line on
+// stderr, and the exit code of every other path.
+int EndWithNothingShown(const CannotShow& why) {
+  const std::string line = LineFor(why);
+  if (!line.empty()) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  return 0;
+}
+
+// Runs the form to its end; what stopped it from being shown, if anything did.
+CannotShow RunForm(Platform& platform, std::vector<std::string> args) {
   const PlatformClock clock(platform);
   // Declared before the application so that it is cleared after the forms are gone.
   struct ClearOnExit {
@@ -35,8 +73,17 @@ void RunForm(Platform& platform, std::vector<std::string> args) {
   Application = &app;
   app.Title = ApplicationTitleFor(platform.ModuleFileName(), platform.PathSeparators());
   app.Params = std::move(args);
-  app.CreateForm<TNolt>();
+  TForm* form = app.CreateForm<TNolt>();
+  // The window is made and mapped while the backend gets ready (the Linux
+  // program's fonts load meanwhile); what it then finds missing takes the
+  // window off again before anything is drawn in it.
+  form->Show();
+  if (CannotShow why = platform.ReadyToShow()) {
+    form->Hide();
+    return why;
+  }
   app.Run();
+  return {};
 }
 
 }  // namespace
@@ -47,13 +94,8 @@ int RunBrimquell(Platform& platform, std::vector<std::string> args) {
     if (platform.AcquireSingleInstance(kInstanceGuardName) == InstanceGuard::AlreadyRunning) {
       return 0;
     }
-    std::string error;
-    if (!platform.Connect(&error)) {
-      // Nothing to show a window on: one line for whoever started us.
-      std::fprintf(stderr, "Brimquell: %s\n", error.c_str());
-      return 0;
-    }
-    RunForm(platform, std::move(args));
+    if (CannotShow why = platform.Connect()) return EndWithNothingShown(why);
+    if (CannotShow why = RunForm(platform, std::move(args))) return EndWithNothingShown(why);
   } catch (...) {
     // Nothing is left to report to: the exit code stays 0 like every other path.
   }

@@ -184,14 +184,18 @@ void TForm::Show() {
   if (active_) peer_->SetFocus(*active_);
 }
 
+void TForm::Hide() {
+  visible_ = false;
+  if (peer_) peer_->Hide();
+}
+
 void TForm::Close() {
   if (closing_) return;
   TCloseAction action = TCloseAction::caHide;
   if (OnClose && Application) Application->Guard([&] { OnClose(action); });
   if (action == TCloseAction::caNone) return;
   closing_ = true;
-  visible_ = false;
-  if (peer_) peer_->Hide();
+  Hide();
   if (Application && Application->MainForm() == this) Application->Terminate();
   closing_ = false;
 }
@@ -216,7 +220,7 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 
 void TApplication::Run() {
   if (!main_form_) return;
-  main_form_->Show();
+  if (!main_form_->Visible()) main_form_->Show();
   platform_.RunMessageLoop();
 }
 

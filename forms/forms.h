@@ -225,6 +225,8 @@ class TForm : public TWinControl {
   int PixelsPerInch() const { return ppi_; }
 
   void Show();
+  // Off screen without a close: no OnClose, and the message loop is not ended.
+  void Hide();
   bool Visible() const { return visible_; }
   // Runs OnClose; unless it answers caNone, hides the form, and for the main
   // form ends the message loop. Every close route of every backend comes here.
@@ -281,7 +283,8 @@ class TApplication {
   }
   TForm* MainForm() const { return main_form_; }
 
-  // Shows the main form and runs the message loop until it closes.
+  // Shows the main form, unless it is shown already, and runs the message
+  // loop until it closes.
   void Run();
   void Terminate();
 

@@ -40,6 +40,22 @@ class FormPeer {
   virtual void BeginUserMove() = 0;
 };
 
+// What a backend found that leaves nothing to show. The start-up alone decides
+// what follows (app/startup.cpp); a backend only says what it found.
+struct CannotShow {
+  enum Reason {
+    kNone,       // a window can be shown
+    kNoDisplay,  // nothing to show a window on
+    kNoFont,     // no font to draw the window's text with
+    kClosed,     // a close request came while the backend was getting ready
+  } reason = kNone;
+  // What was found, in a few words of the backend's own (the display asked
+  // for, why the fonts failed); may be empty.
+  std::string detail;
+
+  explicit operator bool() const { return reason != kNone; }
+};
+
 enum class InstanceGuard {
   Acquired,        // we are the only copy
   AlreadyRunning,  // another copy holds the guard: end at once
@@ -51,9 +67,14 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- the connection to the windowing system, made once by the start-up after
-  // the instance guard and before any form. False, with *error set to one
-  // line, when there is nothing to show a window on.
-  virtual bool Connect(std::string* error) = 0;
+  // the instance guard and before any form: kNoDisplay when there is nothing
+  // to show a window on.
+  virtual CannotShow Connect() = 0;
+  // Asked once, by the start-up, when the main form has just been shown and
+  // before the message loop: what the backend was still getting ready while
+  // the window was made (the Linux program's fonts). Any reason ends the
+  // program before the window draws.
+  virtual CannotShow ReadyToShow() { return {}; }
 
   // --- forms, timers, bitmaps, the message loop, the error dialog
   virtual std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) = 0;

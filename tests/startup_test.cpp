@@ -62,11 +62,16 @@ TEST(RunBrimquell, ConnectsOnceBeforeTheFormAndEndsWithOneLineWhenItCannot) {
   ASSERT_FALSE(platform.log.empty());
   EXPECT_EQ(platform.log.front(), "connect") << "nothing is shown or drawn before the connection";
   EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "connect"), 1);
-  EXPECT_NE(std::find(platform.log.begin(), platform.log.end(), "show"), platform.log.end());
+  // The backend gets ready while the window maps, and is asked before the loop.
+  const auto at = [&](const char* entry) {
+    return std::find(platform.log.begin(), platform.log.end(), entry) - platform.log.begin();
+  };
+  EXPECT_LT(at("show"), at("ready"));
+  EXPECT_LT(at("ready"), at("loop"));
+  EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "ready"), 1);
 
   platform.log.clear();
-  platform.connects = false;
-  platform.connect_error = "cannot open the X display \":7\"";
+  platform.on_connect = {CannotShow::kNoDisplay, "cannot open the X display \":7\""};
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -74,6 +79,61 @@ TEST(RunBrimquell, ConnectsOnceBeforeTheFormAndEndsWithOneLineWhenItCannot) {
   EXPECT_EQ(platform.log, std::vector<std::string>{"connect"});
   EXPECT_EQ(Application, nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir / "RESULT.txt"));
+}
+
+// Whether the log leaves a window on screen: a "show" with no "hide" after it.
+bool WindowLeftShown(const std::vector<std::string>& log) {
+  bool shown = false;
+  for (const std::string& entry : log) {
+    if (entry == "show") shown = true;
+    if (entry == "hide") shown = false;
+  }
+  return shown;
+}
+
+// Whatever the backend finds, at the connection or once the window is made,
+// the start-up ends the same way: one line naming it (none for a close, which
+// was asked for), exit 0, no window left, the loop never run, the answer file
+// as it was.
+TEST(RunBrimquell, EveryReasonNothingCanBeShownEndsWithOneLineAndTouchesNothing) {
+  struct Case {
+    const char* what;
+    CannotShow connect, ready;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no display, named", {CannotShow::kNoDisplay, "cannot open the X display \":7\""}, {},
+       "Brimquell: cannot open the X display \":7\"\n"},
+      {"no display, nothing more known", {CannotShow::kNoDisplay, ""}, {},
+       "Brimquell: no display\n"},
+      {"a display name with line breaks", {CannotShow::kNoDisplay, "cannot open \":7\nx\r\""}, {},
+       "Brimquell: cannot open \":7 x \"\n"},
+      {"no font", {}, {CannotShow::kNoFont, "fontconfig lists no font that can be read"},
+       "Brimquell: no usable font: fontconfig lists no font that can be read\n"},
+      {"no font, nothing more known", {}, {CannotShow::kNoFont, ""},
+       "Brimquell: no usable font\n"},
+      {"closed while getting ready", {}, {CannotShow::kClosed, "a signal"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "RESULT.txt", "earlier\r\n");
+    posix::PosixFileOps files;
+    NullPlatform platform(files);
+    platform.module_path = dir / "Brimquell";
+    platform.on_connect = c.connect;
+    platform.on_ready = c.ready;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunBrimquell(platform, {"Brimquell", "1+1="}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    if (c.connect) {
+      EXPECT_EQ(platform.log, std::vector<std::string>{"connect"});
+    }
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "loop"), 0);
+    EXPECT_FALSE(WindowLeftShown(platform.log));
+    EXPECT_EQ(Application, nullptr);
+    EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "earlier\r\n");
+  }
 }
 
 TEST(RunBrimquell, TheDrawingReseedsFromThePlatformClockOnlyWhileItRuns) {

@@ -14,18 +14,15 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Tooltip.H>
 
-#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "backends/fltk/fltk_controls.h"
-#include "backends/fltk/fontconfig_start.h"
 #include "backends/fltk/x11_display.h"
 #include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_window.h"
-#include "canvas/glyph_cache.h"
 #include "ui/pictures.h"
 
 namespace bq::fltk {
@@ -80,21 +77,6 @@ class FltkFormPeer : public FormPeer {
     Fl::add_timeout(kFocusRetrySeconds, RetryPlace, this);
     x11::ShowInTaskbar(*window_);
     x11::SetOwnerProperties(*window_);
-    // fontconfig has been loading while the window was made and mapped. With
-    // no font to draw with FLTK would end the program with code 1 at the
-    // first caption it draws: end it here instead, with 0 and one line, as
-    // with no display. A close signal while waiting ends it as a close.
-    const FontsOutcome& fonts = AwaitFontconfig();
-    if (fonts.state == FontsOutcome::kReady && canvas::AnyFontInstalled()) return;
-    window_->hide();
-    x11::Sync();
-    if (fonts.state != FontsOutcome::kClosed) {
-      std::fprintf(stderr, "Brimquell: no usable font: %s\n",
-                   fonts.state == FontsOutcome::kReady
-                       ? "fontconfig lists no font (see FONTCONFIG_FILE)"
-                       : fonts.why.c_str());
-    }
-    if (Application) Application->Terminate();
   }
 
   void Hide() override {

@@ -25,6 +25,7 @@
 #include "backends/fltk/x11_window.h"
 #include "backends/posix/close_signals.h"
 #include "backends/posix/posix_system.h"
+#include "canvas/glyph_cache.h"
 #include "canvas/memory_canvas.h"
 #include "forms/forms.h"
 #include "text/paths.h"
@@ -99,12 +100,13 @@ FltkPlatform::~FltkPlatform() {
   x11::Sync();
 }
 
-bool FltkPlatform::Connect(std::string* error) {
+CannotShow FltkPlatform::Connect() {
   Fl::fatal = OnFatal;
   // FLTK draws its text with Xft, which shares fontconfig with the canvas.
   canvas::GlyphCache::KeepFontconfig();
   ReadToolkitOptionsWithoutWriting();
-  if (!x11::OpenDisplay(connection_, error)) return false;
+  std::string error;
+  if (!x11::OpenDisplay(connection_, &error)) return {CannotShow::kNoDisplay, error};
   connection_ = nullptr;
   // Overlaps the atoms, the form, FLTK's opening of the display and the
   // manager's map. Begun before the connection, it slowed the connection (on
@@ -116,7 +118,26 @@ bool FltkPlatform::Connect(std::string* error) {
   x11::WatchForDestroyedWindows(OnWindowDestroyed);
   x11::KeepInstanceSelection();
   if (close_signals_ >= 0) Fl::add_fd(close_signals_, FL_READ, OnCloseSignal, this);
-  return true;
+  return {};
+}
+
+// fontconfig has been loading while the window was made and mapped. With no
+// font to draw with, FLTK would end the program with code 1 at the first
+// caption it draws; a close signal while waiting is the user's ending.
+CannotShow FltkPlatform::ReadyToShow() {
+  const FontsOutcome& fonts = AwaitFontconfig();
+  switch (fonts.state) {
+    case FontsOutcome::kClosed:
+      return {CannotShow::kClosed, {}};
+    case FontsOutcome::kNone:
+      return {CannotShow::kNoFont, fonts.why};
+    case FontsOutcome::kReady:
+      break;
+  }
+  if (!canvas::AnyFontInstalled()) {
+    return {CannotShow::kNoFont, "fontconfig lists no font (see FONTCONFIG_FILE)"};
+  }
+  return {};
 }
 
 // FLTK gets the display only where it needs it: the form, and its timer,

@@ -18,8 +18,11 @@ class FltkPlatform : public Platform {
   FltkPlatform();
   ~FltkPlatform() override;
   // The X display: the connection the instance guard made, or a new one when
-  // the guard made none; false when there is no display.
-  bool Connect(std::string* error) override;
+  // the guard made none; kNoDisplay naming the display when there is none.
+  CannotShow Connect() override;
+  // Waits for fontconfig: kNoFont when there is no font to draw with, kClosed
+  // when a close signal came first.
+  CannotShow ReadyToShow() override;
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;

@@ -53,10 +53,14 @@ std::vector<TTimer*> NullPlatform::EnabledTimers() const {
 
 void NullPlatform::Type(TEdit& edit, const std::string& text) { edit.SetText(edit.Text() + text); }
 
-bool NullPlatform::Connect(std::string* error) {
+CannotShow NullPlatform::Connect() {
   log.push_back("connect");
-  if (!connects) *error = connect_error;
-  return connects;
+  return on_connect;
+}
+
+CannotShow NullPlatform::ReadyToShow() {
+  log.push_back("ready");
+  return on_ready;
 }
 
 std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {

@@ -63,13 +63,13 @@ class NullPlatform : public Platform {
   int ppi = 96;
   std::string module_path = "/opt/brimquell/Brimquell";
   InstanceGuard guard = InstanceGuard::Acquired;
-  bool connects = true;  // false: Connect fails with connect_error
-  std::string connect_error = "no display";
+  CannotShow on_connect;  // what Connect reports
+  CannotShow on_ready;    // what ReadyToShow reports
   std::uint32_t clock = 12345;
 
   // --- what happened, in order: "show", "hide", "focus Edit1", "invalidate Image1",
   // "timer Timer1 on 50", "timer Timer1 off", "foreground 0x10", "error <title>: <text>",
-  // "begin move", "terminate", "loop", "connect"
+  // "begin move", "terminate", "loop", "connect", "ready"
   std::vector<std::string> log;
   bool terminated = false;
 
@@ -81,7 +81,8 @@ class NullPlatform : public Platform {
   std::vector<TTimer*> EnabledTimers() const;
 
   // --- Platform
-  bool Connect(std::string* error) override;
+  CannotShow Connect() override;
+  CannotShow ReadyToShow() override;
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;
   void TimerChanged(TTimer& timer) override;

@@ -64,10 +64,10 @@ Win32Platform::~Win32Platform() {
   for (const auto& [id, timer] : timers_) ::KillTimer(timer_window_.get(), id);
 }
 
-bool Win32Platform::Connect(std::string*) {
+CannotShow Win32Platform::Connect() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
-  return true;
+  return {};
 }
 
 std::unique_ptr<FormPeer> Win32Platform::CreateFormPeer(TForm& form) {

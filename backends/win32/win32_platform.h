@@ -19,8 +19,8 @@ class Win32Platform : public Platform {
   ~Win32Platform() override;
 
   // The common controls (the tooltips' window class); the window station is
-  // always there, so this never fails.
-  bool Connect(std::string* error) override;
+  // always there, so this never reports a reason (nor does ReadyToShow).
+  CannotShow Connect() override;
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
   std::unique_ptr<TBitmap> CreateBitmap(int width, int height) override;

@@ -1719,22 +1719,27 @@ class NoWindowManagerCases(LinuxCase):
 
     def test_every_ending_has_exit_code_0(self):
         # (what, the shell line, faces for fontconfig or None, how it ends:
-        # True with the window, False with one line and no window, None either).
+        # True with the window, False with no window, None either; with no
+        # window, what the one line on stderr says, or None for no check).
         table = [
             ("stderr a pipe whose reader has gone, no display",
-             'unset DISPLAY; "$P" x 2>&1 | true; exit ${PIPESTATUS[0]}', None, False),
-            ("ulimit -v 25000", 'ulimit -v 25000; exec "$P" x', None, None),
-            ("ulimit -v 35000", 'ulimit -v 35000; exec "$P" x', None, None),
-            ("ulimit -v 45000", 'ulimit -v 45000; exec "$P" x', None, None),
+             'unset DISPLAY; "$P" x 2>&1 | true; exit ${PIPESTATUS[0]}', None, False, None),
+            # A name that breaks the line still leaves one line.
+            ("no display, its name with line breaks", 'DISPLAY=$\':7\\nx\\r\' exec "$P" x', None,
+             False, "cannot open the X display"),
+            ("ulimit -v 25000", 'ulimit -v 25000; exec "$P" x', None, None, None),
+            ("ulimit -v 35000", 'ulimit -v 35000; exec "$P" x', None, None, None),
+            ("ulimit -v 45000", 'ulimit -v 45000; exec "$P" x', None, None, None),
             # As another user, faces fontconfig lists but the user cannot read.
             ("the designed face unreadable, another left",
-             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "0600", "DejaVuSerif": "ok"}, True),
+             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "0600", "DejaVuSerif": "ok"}, True, None),
             ("the designed face truncated, another left",
-             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "truncated", "DejaVuSerif": "ok"}, True),
+             'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "truncated", "DejaVuSerif": "ok"}, True,
+             None),
             ("the only face unreadable", 'exec %s "$P" x' % AS_NOBODY, {"DejaVuSans": "0600"},
-             False),
+             False, "font"),
         ]
-        for what, line, faces, window in table:
+        for what, line, faces, window, says in table:
             with self.subTest(what):
                 env = None
                 if faces:
@@ -1743,8 +1748,8 @@ class NoWindowManagerCases(LinuxCase):
                 self.assertEqual(code, 0, "exit code; stderr %r" % lines[-3:])
                 if window is not None:
                     self.assertEqual(showed, window, "the window; stderr %r" % lines[-3:])
-                if window is False and faces:
-                    self.assertTrue(len(lines) == 1 and "font" in lines[0], "stderr: %r" % lines)
+                if says:
+                    self.assertTrue(len(lines) == 1 and says in lines[0], "stderr: %r" % lines)
 
     def test_started_with_the_standard_descriptors_closed_the_window_stays_and_answers(self):
         # A configuration fontconfig warns about: its warning is the first
