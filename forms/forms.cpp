@@ -220,7 +220,8 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 
 void TApplication::Run() {
   if (!main_form_) return;
-  if (!main_form_->Visible()) main_form_->Show();
+  // Once shown it is not shown again: a close since then stands.
+  if (!main_form_->Peer()) main_form_->Show();
   platform_.RunMessageLoop();
 }
 

@@ -283,8 +283,8 @@ class TApplication {
   }
   TForm* MainForm() const { return main_form_; }
 
-  // Shows the main form, unless it is shown already, and runs the message
-  // loop until it closes.
+  // Shows the main form, unless it has been shown before, and runs the
+  // message loop until it closes.
   void Run();
   void Terminate();
 

@@ -128,6 +128,26 @@ TEST_F(Form, ClosingAnyOtherWayHandsBackAndWritesNothing) {
   EXPECT_EQ(ReadFile(result()), "from an earlier run\r\n");
 }
 
+// The start-up shows the form itself before the loop: Run must not show it
+// again, least of all after a close that came in between.
+TEST_F(Form, RunShowsTheFormOnlyIfItWasNeverShown) {
+  TNolt& f = Start();
+  f.Close();
+  platform.log.clear();
+  app.Run();
+  EXPECT_EQ(platform.log, std::vector<std::string>{"loop"});
+
+  TApplication fresh(platform);
+  Application = &fresh;
+  fresh.CreateForm<TNolt>();
+  platform.log.clear();
+  fresh.Run();
+  ASSERT_FALSE(platform.log.empty());
+  EXPECT_EQ(platform.log.front(), "show");
+  EXPECT_EQ(platform.log.back(), "loop");
+  Application = &app;
+}
+
 TEST_F(Form, HandBackIsSkippedWhenTheCallerIsGone) {
   TNolt& f = Start();
   platform.windows.clear();
