@@ -21,7 +21,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from common import cases, launch, screen, x11  # noqa: E402
+from common import cases, launch, screen, shared_cases, x11  # noqa: E402
 from common.process import sh, wait_for  # noqa: E402
 from common.x11 import geometry, windows_named, xdotool  # noqa: E402
 
@@ -463,6 +463,128 @@ def face_folder(case, faces):
     return conf
 
 
+class LinuxDriver(shared_cases.Driver):
+    """The shared cases' driver: runs are this suite's launches (Launch), the
+    window is an X window of the program's own."""
+
+    ppi = 96  # the density the launches meet, set by density()
+
+    def launch(self, case, caller=True, cwd=None, text=None):
+        return self.Drawn(self.ppi, args=[] if text is None else [text], caller=caller, cwd=cwd)
+
+    class Drawn(Launch):
+        """A launch once its first image is drawn, at the desktop's density."""
+
+        def __init__(self, ppi, **options):
+            super().__init__(**options)
+            self.ppi = ppi
+
+        def start(self):
+            super().start()
+            x, y = self.origin()
+            left, top, width, height = scaled(IMAGE, self.ppi)
+            screen.wait_challenge((x + left, y + top, width, height))
+
+    def copy(self, case):
+        return shared_cases.copy_of(case, PROGRAM)
+
+    def run_copy(self, exe, *args):
+        return subprocess.run([exe, *args], timeout=5, stderr=subprocess.PIPE).returncode
+
+    def start_copies(self, case, n):
+        return Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"])
+
+    def copies_ended(self, run, count):
+        # The fixture's "exit PID CODE MS": MS after the one that took the lock let it go.
+        exits = [line.split() for line in run.read_lines("exit ", count)]
+        return [(int(e[1]), int(e[2])) for e in exits]
+
+    def who(self, run):
+        return run.pid
+
+    def check_copies(self, case, run, ended):
+        exits = [line.split() for line in run.read_lines("exit ", len(ended))]
+        print("    the others ended %s..%s ms after the release"
+              % (min(int(e[3]) for e in exits), max(int(e[3]) for e in exits)))
+        case.assertFalse([e for e in run.lines if e.startswith("signal ")], "killed")
+        case.assertTrue(all(int(e[3]) < 3000 for e in exits), "some copy did not end at once")
+        case.assertFalse(gone(run.pid), "the window's process ended")
+        case.assertEqual(challenge_windows(), [run.window], "windows")
+
+    def windows(self):
+        return challenge_windows()
+
+    def geometry(self, run):
+        return geometry(run.window)
+
+    def layout(self, run):
+        return (scaled(IMAGE, run.ppi),
+                [scaled(button, run.ppi) for button in ((210, 131, 33, 32), (251, 131, 32, 32))])
+
+    def type(self, run, text):
+        run.type(text)
+
+    def field(self, run):
+        return run.field()
+
+    def wait_typed(self, run, before, text):
+        # What the field holds cannot be read back from X: only that it changed.
+        run.wait_field_change(before, "%r in the answer field" % text)
+
+    def confirm(self, run):
+        run.click(CONFIRM)
+
+    def wait_exit(self, run, timeout=15):
+        if run.options["caller"]:
+            return run.wait_exit(timeout)
+        # Under the race fixture: its own end, and the window's process's.
+        code = run.proc.wait(timeout=timeout)
+        if code != 0:
+            return code, None
+        return int(run.read_line("exit %d " % run.pid).split()[2]), None
+
+    def in_front(self, run):
+        return x11.focused_window() == run.window
+
+    def cover(self, case, run):
+        cover = subprocess.Popen([FIXTURE, "window", "--geometry", "600x500+150+100",
+                                  "bq-cover"], stdout=subprocess.PIPE)
+        case.addCleanup(lambda: (cover.kill(), cover.wait()))
+        cover_id = int(cover.stdout.readline().split()[1], 16)
+        wait_for("the other window in front", lambda: x11.focused_window() == cover_id)
+        stacking = x11.root_property("_NET_CLIENT_LIST_STACKING")
+        case.assertTrue(stacking.rstrip().endswith(hex(cover_id)), "not covered: " + stacking)
+
+    @contextlib.contextmanager
+    def density(self, ppi):
+        with desktop_density(ppi):
+            self.ppi = ppi
+            try:
+                yield
+            finally:
+                self.ppi = 96
+
+    def ink_right(self, shot, image):
+        return shot.ink_right_edge(*image)
+
+    def check_task_bar_entry(self, case, run):
+        props = sh("xprop", "-id", run.window, "WM_NAME", "_NET_WM_NAME",
+                   "_NET_WM_STATE").stdout.decode().splitlines()
+        names = [line for line in props if "WM_NAME" in line]
+        case.assertTrue(len(names) == 2 and all(n.endswith('= "Brimquell"') for n in names),
+                        "the window's names: %r" % names)
+        case.assertFalse([line for line in props if "SKIP" in line], "left out: %r" % props)
+
+    def density_facts(self, run, shot):
+        return dict(icons=sh("xprop", "-id", run.window, "_NET_WM_ICON").stdout.decode())
+
+    def check_densities(self, case, seen):
+        # The window manager is offered the icon in every size up to 64 px.
+        for ppi, at in seen.items():
+            for size in (16, 20, 24, 32, 40, 48, 64):
+                case.assertIn("Icon (%d x %d)" % (size, size), at["icons"], ppi)
+
+
 class LinuxCase(cases.Case):
     """What the cases of both parts do at the end of a run."""
 
@@ -530,8 +652,11 @@ BAD_BYTES = [
 ]
 
 
-class WindowManagerCases(LinuxCase):
-    """Cases on a display with openbox, the usual desktop."""
+class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
+    """Cases on a display with openbox, the usual desktop; with the cases
+    both programs share (tests/e2e/common/shared_cases.py)."""
+
+    driver = LinuxDriver()
 
     @contextlib.contextmanager
     def launch_watched(self, tries=3):
@@ -741,20 +866,6 @@ class WindowManagerCases(LinuxCase):
             self.assertEqual(run.answer_bytes(), earlier, "closing changed the answer file")
             self.assertTrue(active, "the caller is not active after the close")
 
-    def test_a_second_copy_ends_at_once_and_the_first_goes_on(self):
-        second = self.scratch_folder()
-        with Launch() as run:
-            shutil.copy2(PROGRAM, second / "Brimquell")
-            for exe in (run.exe, second / "Brimquell"):
-                started = time.monotonic()
-                out = subprocess.run([exe, "second"], timeout=5, stderr=subprocess.PIPE)
-                self.assertEqual(out.returncode, 0, "second copy exit code")
-                self.assertLess(time.monotonic() - started, 2, "the second copy did not end at once")
-            self.assertEqual(len(challenge_windows()), 1, "more than one challenge window")
-            self.assertFalse((second / "RESULT.txt").exists(), "the second copy wrote")
-            run.type("3")
-            self.confirm_and_check(run, b"3\r\n")
-
     def test_one_copy_even_after_a_careless_client_takes_the_guard_away(self):
         # A client destroys the window that owns the one-copy selection, or
         # sets its owner to None: the running copy takes it back, and a
@@ -775,43 +886,6 @@ class WindowManagerCases(LinuxCase):
                 self.assertEqual(challenge_windows(), [run.window], "windows")
                 run.type("8")
                 self.confirm_and_check(run, b"8\r\n")
-
-    def test_fifty_launches_at_once_leave_one_window_and_the_others_end_at_once(self):
-        n = 50
-        with Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"]) as run:
-            # The 49 that lost the lock end while the one that took it is still up.
-            exits = [line.split() for line in run.read_lines("exit ", n - 1)]
-            print("    the others ended %s..%s ms after the release"
-                  % (min(int(e[3]) for e in exits), max(int(e[3]) for e in exits)))
-            self.assertFalse([e for e in run.lines if e.startswith("signal ")], "killed")
-            self.assertEqual([e[2] for e in exits], ["0"] * (n - 1), "exit codes")
-            self.assertTrue(all(int(e[3]) < 3000 for e in exits), "some copy did not end at once")
-            self.assertTrue(str(run.pid) not in [e[1] for e in exits] and not gone(run.pid),
-                            "the window's process ended")
-            self.assertEqual(challenge_windows(), [run.window], "windows")
-            self.assertIsNone(run.answer_bytes(), "a copy wrote an answer")
-            run.type("50")
-            self.confirm_and_check(run, b"50\r\n")
-            last = run.read_line("exit %d " % run.pid).split()
-            self.assertEqual(last[2], "0", "the window's process exit code")
-
-    def test_the_header_moves_the_window_with_any_button_and_nothing_else_does(self):
-        with Launch() as run:
-            run.wait_challenge()
-            x0, y0 = run.origin()
-            run.drag(HEADER, (100, 50), 1)
-            run.wait_origin((x0 + 100, y0 + 50), "left drag")
-            run.drag(HEADER, (-60, 40), 3)
-            run.wait_origin((x0 + 40, y0 + 90), "right drag")
-            run.drag((IMAGE[0] + 100, IMAGE[1] + 50), (50, 50), 1)
-            # Nothing to wait for when nothing moves: a key typed after it shows
-            # in the field once the drag has been handled (a move in progress
-            # would hold the keys).
-            field = run.field()
-            run.type("9")
-            run.wait_field_change(field, "the key after the drag on the image in the field")
-            self.assertEqual(run.origin(), (x0 + 40, y0 + 90), "a drag on the image moved the window")
-            self.confirm_and_check(run, b"9\r\n")
 
     def test_keys_typed_as_the_window_maps_reach_the_answer_field(self):
         # Typed the moment the window is on the screen (polled with no pause),
@@ -920,23 +994,6 @@ class WindowManagerCases(LinuxCase):
                                          "exit code, answer")
                         self.assertLess(took, 2.5, "the close took %.1f s" % took)
 
-    def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
-        with Launch() as run:
-            run.wait_challenge()
-            before = run.origin()
-            # Press and release at once: a move the manager started then would
-            # keep the window on the pointer and take the keys until the next click.
-            field = run.field()
-            # The pause keeps the move apart from the click, as a hand does.
-            xdotool("mousemove", "--window", run.window, HEADER[0], HEADER[1], "click", 1,
-                    "sleep", "0.2", "mousemove_relative", "--", 100, 60)
-            # A move in progress would hold the keys: once the key shows in the
-            # field, the pointer's move has been handled too.
-            run.type("7")
-            run.wait_field_change(field, "the key after the click in the field")
-            self.assertEqual(run.origin(), before, "the window moved")
-            self.confirm_and_check(run, b"7\r\n")
-
     def test_the_answer_fields_menu_has_the_edit_commands_and_they_work(self):
         # (commands picked from the menu a right click opens, after typing
         # "abc"; the answer then): each command's work shows in the answer.
@@ -961,38 +1018,6 @@ class WindowManagerCases(LinuxCase):
             run.type("abc")
             xdotool("key", "--delay", "30", "ctrl+a", "ctrl+x", "ctrl+v", "ctrl+v", "ctrl+z")
             self.confirm_and_check(run, b"abc\r\n")
-
-    def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
-        with Launch() as run:
-            props = sh("xprop", "-id", run.window, "WM_NAME", "_NET_WM_NAME",
-                       "_NET_WM_STATE").stdout.decode().splitlines()
-            names = [line for line in props if "WM_NAME" in line]
-            self.assertTrue(len(names) == 2 and all(n.endswith('= "Brimquell"') for n in names),
-                            "the window's names: %r" % names)
-            self.assertFalse([line for line in props if "SKIP" in line], "left out: %r" % props)
-            # Another window over it takes the keyboard; the window switcher's
-            # pick (the client list's "Brimquell") brings the dialog back.
-            cover = subprocess.Popen([FIXTURE, "window", "--geometry", "600x500+150+100",
-                                      "bq-cover"], stdout=subprocess.PIPE)
-            self.addCleanup(lambda: (cover.kill(), cover.wait()))
-            cover_id = int(cover.stdout.readline().split()[1], 16)
-            wait_for("the other window in front", lambda: x11.focused_window() == cover_id)
-            stacking = x11.root_property("_NET_CLIENT_LIST_STACKING")
-            self.assertTrue(stacking.rstrip().endswith(hex(cover_id)), "not covered: " + stacking)
-            sh("wmctrl", "-a", "Brimquell")
-            wait_for("the dialog in front with the keys",
-                     lambda: x11.focused_window() == run.window)
-            run.shot("picked-from-the-client-list.png")
-            run.type("5")
-            self.confirm_and_check(run, b"5\r\n")
-
-    def test_the_answer_lands_beside_the_program_whatever_the_current_directory(self):
-        elsewhere = self.scratch_folder("bq-e2e-cwd-")
-        with Launch(cwd=elsewhere) as run:
-            run.type("8")
-            self.confirm_and_check(run, b"8\r\n")
-            self.assertEqual(os.listdir(elsewhere), [],
-                             "something was written to the current directory")
 
     def test_a_read_only_answer_file_fails_visibly_and_a_retry_works(self):
         with Launch() as run:
@@ -1452,47 +1477,6 @@ class WindowManagerCases(LinuxCase):
             print("    " + "; ".join(summary))
             self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
             self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
-
-    def test_at_96_144_and_192_ppi_from_xft_dpi_the_same_window_and_buttons_only_sharper(self):
-        # Eighteen characters: the 18th is cut at the right edge of the picture
-        # at every density, which a pitch that did not grow with the characters
-        # would leave far from it.
-        seen = {}
-        for ppi in (96, 144, 192):
-            with desktop_density(ppi), Launch(args=["W" * 18]) as run:
-                x, y, w, h = geometry(run.window)
-                image = scaled(IMAGE, ppi)
-                wait_for("the first image at %d ppi" % ppi, lambda: screen.grab(
-                    (x + image[0], y + image[1], image[2], image[3])).region(
-                        0, 0, image[2], image[3]).count((255, 255, 255)) * 2 > image[2] * image[3])
-                shot = screen.grab((x, y, w, h), "dpi%d.png" % ppi)
-                glyphs = []
-                for button in ((210, 131, 33, 32), (251, 131, 32, 32)):
-                    bx, by, bw, bh = scaled(button, ppi)
-                    # Inside the edge a button under the pointer raises.
-                    ink = [(px, py) for py in range(by + 1, by + bh - 1)
-                           for px in range(bx + 1, bx + bw - 1) if shot.at(px, py) != PANEL_RGB]
-                    glyphs.append((max(p for p, _ in ink) - min(p for p, _ in ink) + 1,
-                                   max(q for _, q in ink) - min(q for _, q in ink) + 1))
-                icons = sh("xprop", "-id", run.window, "_NET_WM_ICON").stdout.decode()
-                seen[ppi] = dict(size=(w, h), glyphs=glyphs, ink=shot.ink_right_edge(*image),
-                                 image=image, icons=icons)
-        self.assertEqual(seen[96]["size"], (WIDTH, HEIGHT))
-        self.assertEqual(seen[144]["size"], (429, 254))
-        self.assertEqual(seen[192]["size"], (572, 338))
-        for ppi in (96, 144, 192):
-            at = seen[ppi]
-            # The glyphs are drawn for it: as large as the button grew, not 32 px in the middle.
-            for (gw, gh), (w96, h96) in zip(at["glyphs"], seen[96]["glyphs"]):
-                self.assertLessEqual(abs(gw - w96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
-                self.assertLessEqual(abs(gh - h96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
-            # The characters spread with the picture: the 18th reaches its right edge.
-            self.assertGreaterEqual(at["ink"], at["image"][2] - 8,
-                                    "at %d ppi the ink ends at column %d of %d"
-                                    % (ppi, at["ink"], at["image"][2]))
-            # The window manager is offered the icon in every size up to 64 px.
-            for size in (16, 20, 24, 32, 40, 48, 64):
-                self.assertIn("Icon (%d x %d)" % (size, size), at["icons"], ppi)
 
     def test_in_a_locale_with_a_decimal_comma_xft_dpi_keeps_its_point(self):
         # The input method needs the user's character type (LC_CTYPE) and

@@ -20,7 +20,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from common import cases, launch, screen, x11  # noqa: E402
+from common import cases, launch, screen, shared_cases, x11  # noqa: E402
 from common.process import wait_for  # noqa: E402
 from common.x11 import windows_named, xdotool  # noqa: E402
 
@@ -297,6 +297,165 @@ class Launch(launch.ProgramCopy):
         return (w.left + x, w.top + y, width, height)
 
 
+class FromAShell(Launch):
+    """Copies of the program started from a shell, with no caller window, all
+    at once; with more than one, each names itself in its caption, so that
+    the window tells who won. Unless wait_drawn=False, once the first image
+    of the one is drawn."""
+
+    def __init__(self, n=1, args=(), cwd=None, wait_drawn=True):
+        super().__init__(cwd=cwd, wait_drawn=wait_drawn)
+        self.n, self.argv = n, list(args)
+        self.procs = []
+
+    def start(self):
+        fixture("terminate", timeout=10)
+        for i in range(self.n):
+            args = self.argv or (["1+1=", f"copy{i}"] if self.n > 1 else [])
+            self.procs.append(subprocess.Popen(["wine", str(self.exe), *args], env=WINE_ENV,
+                                               cwd=self.cwd, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+        if self.wait:
+            self.wait_drawn()
+
+    def ended(self):
+        return [i for i, p in enumerate(self.procs) if p.poll() is not None]
+
+    def who(self):
+        """Which copy holds the window, once it is up."""
+        w = self.wait_drawn()
+        self.winner = int(w.header_caption().removeprefix("copy")) if self.n > 1 else 0
+        return self.winner
+
+    def finish(self, timeout=15):
+        """The exit code of the one that showed the window; no caller to tell
+        the foreground's return by."""
+        if self.n > 1 and not hasattr(self, "winner"):
+            self.who()
+        return self.procs[getattr(self, "winner", 0)].wait(timeout=timeout), None
+
+    def running(self):
+        return any(p.poll() is None for p in self.procs)
+
+    def stop(self):
+        # After a failure: a Wine process is the Windows process itself.
+        if self.running():
+            fixture("close", timeout=10)
+        for p in self.procs:
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+class WindowsDriver(shared_cases.Driver):
+    """The shared cases' driver: runs are this suite's launches (Launch, or
+    FromAShell), looked at through the caller fixture's inspect."""
+
+    at_once = 20.0  # wine's own start on a busy machine
+
+    @property
+    def work(self):
+        return WORK
+
+    def launch(self, case, caller=True, cwd=None, text=None):
+        if not caller:
+            return FromAShell(args=[] if text is None else [text], cwd=cwd)
+        cmdline = b"Brimquell.exe" + (b"" if text is None else b" " + text.encode())
+        return Launch(cmdline=cmdline, cwd=cwd)
+
+    def copy(self, case):
+        return shared_cases.copy_of(case, PROGRAM, parent=WORK, prefix="app-")
+
+    def run_copy(self, exe, *args):
+        return wine(exe, *args, timeout=20).returncode
+
+    def start_copies(self, case, n):
+        return FromAShell(n, wait_drawn=False)
+
+    def copies_ended(self, run, count):
+        wait_for("%d copies to end" % count, lambda: len(run.ended()) >= count,
+                 timeout=30, step=0.05)
+        return [(i, run.procs[i].returncode) for i in run.ended()]
+
+    def who(self, run):
+        return run.who()
+
+    def check_copies(self, case, run, ended):
+        case.assertEqual(dict(fixture("forms"))["forms"], ["1", "visible", "1"])
+
+    def windows(self):
+        return windows_named("Nolt")
+
+    def geometry(self, run):
+        return run.inspect().rect
+
+    def layout(self, run):
+        w = run.inspect()
+        return (w.child("BrimquellImage")[1:5],
+                [c[1:5] for c in w.children if c[0] == "BrimquellButton"])
+
+    def type(self, run, text):
+        run.type(run.inspect(), text)
+
+    def field(self, run):
+        return run.inspect().edit_text()
+
+    def wait_typed(self, run, before, text):
+        wait_for("%r in the answer field" % text, lambda: run.inspect().edit_text() == text)
+
+    def confirm(self, run):
+        run.confirm(run.inspect())
+
+    def wait_exit(self, run, timeout=15):
+        code, foreground = run.finish(timeout)
+        return code, None if foreground is None else foreground == "caller"
+
+    def in_front(self, run):
+        w = run.inspect()
+        return w.foreground and w.focus == "Edit"
+
+    def cover(self, case, run):
+        # The caller's window lies under the dialog: in front, it covers it.
+        xdotool("windowactivate", windows_named("BqCaller")[0])
+
+    @contextlib.contextmanager
+    def density(self, ppi):
+        # Wine's LogPixels.
+        key = r"HKCU\Control Panel\Desktop"
+        wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", ppi, "/f")
+        try:
+            yield
+        finally:
+            wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", 96, "/f")
+
+    def ink_right(self, shot, image):
+        ink = shot.ink_columns(*image)
+        return max(ink) if ink else -1
+
+    def check_task_bar_entry(self, case, run):
+        w = run.inspect()
+        case.assertEqual(w.title, "Nolt")
+        case.assertEqual(w.owner, ("TApplication", "Brimquell", True), "the form's owner")
+
+    def density_facts(self, run, shot):
+        w = run.inspect()
+        # The height of the header caption's white strokes.
+        header_h = w.child("BrimquellPanel", 1)[4]
+        rows = [y for y in range(header_h) if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
+        return dict(client=w.client, edit=w.child("Edit")[1:5], caption=rows[-1] - rows[0] + 1)
+
+    def check_densities(self, case, seen):
+        case.assertEqual(seen[144]["client"], (429, 254))
+        case.assertEqual(seen[144]["image"], (5, 38, 420, 156))
+        case.assertEqual(seen[192]["image"], (6, 50, 560, 208))
+        case.assertEqual(seen[144]["edit"], (6, 208, 264, 28))
+        for ppi, at in seen.items():
+            # The header's font follows the density.
+            case.assertGreaterEqual(at["caption"] / seen[96]["caption"], ppi / 96 * 0.85, ppi)
+
+
 def hover(w, button):
     """The pointer onto `button` (a child of `w`) from the image, once no
     tooltip shows: the tooltip that follows is that button's."""
@@ -491,8 +650,11 @@ class CodePageCases(EveryCodePageCases, WindowsCase):
     """The code-page cases, under one of FOCUSED_RUNS."""
 
 
-class WindowManagerCases(EveryCodePageCases, WindowsCase):
-    """Cases on a display with openbox, the usual desktop."""
+class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCase):
+    """Cases on a display with openbox, the usual desktop; with the cases
+    both programs share (tests/e2e/common/shared_cases.py)."""
+
+    driver = WindowsDriver()
 
     def test_the_program_carries_its_manifest_icon_and_glyphs_and_needs_no_dll(self):
         lines = fixture("resources", winpath(PROGRAM))
@@ -777,81 +939,6 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
                     self.assertEqual(run.finish(), (0, "caller"))
                     self.assertEqual(run.answer.read_bytes(), b"old\r\n")
 
-    def test_a_second_copy_ends_at_once_and_leaves_the_first_alone(self):
-        with Launch() as run:
-            w = run.inspect()
-            run.type(w, "7")
-            second = wine(run.exe, "other", "text", timeout=20)
-            self.assertEqual(second.returncode, 0)
-            ids = windows_named("Nolt")
-            self.assertEqual(len(ids), 1, "the second copy showed a window")
-            again = run.inspect()
-            self.assertEqual((again.rect, again.edit_text()), (w.rect, "7"))
-            self.assertFalse(run.answer.exists())
-            run.confirm(again)
-            self.assertEqual(run.finish(), (0, "caller"))
-            self.assertEqual(run.answer.read_bytes(), b"7\r\n")
-
-    def test_fifty_launches_at_once_leave_one_window(self):
-        copy = self.enterContext(launch.ProgramCopy(PROGRAM, parent=WORK, prefix="app-"))
-        # Each copy names itself in its caption, so the window tells who won.
-        procs = [subprocess.Popen(["wine", str(copy.exe), "1+1=", f"copy{i}"],
-                                  env=WINE_ENV, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL) for i in range(50)]
-
-        def end_all():
-            # After a failure: a Wine process is the Windows process itself.
-            for p in procs:
-                if p.poll() is None:
-                    p.kill()
-                p.wait()
-        self.addCleanup(end_all)
-        # The 49 end by themselves while the window of the one is still up.
-        wait_for("49 copies to end", lambda: sum(p.poll() is not None for p in procs) >= 49,
-                 timeout=30, step=0.05)
-        ended = [i for i, p in enumerate(procs) if p.poll() is not None]
-        self.assertEqual(len(ended), 49, "copies still running")
-        self.assertEqual([procs[i].returncode for i in ended], [0] * 49)
-        w = wait_for_the_field("a window at all")
-        self.assertEqual(dict(fixture("forms"))["forms"], ["1", "visible", "1"])
-        ids = windows_named("Nolt")
-        self.assertEqual(len(ids), 1)
-        winner = int(w.header_caption().removeprefix("copy"))
-        self.assertNotIn(winner, ended)
-        edit = w.child("Edit")
-        xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
-        xdotool("type", "2")
-        button = w.children[2]
-        xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
-        self.assertEqual(procs[winner].wait(timeout=20), 0)
-        self.assertEqual(copy.answer.read_bytes(), b"2\r\n")
-
-    def test_only_the_header_drags_the_window(self):
-        with Launch() as run:
-            # (where the drag starts, which button, whether the window follows)
-            table = [((140, 12), 1, True), ((30, 6), 3, True), ((140, 70), 1, False),
-                     ((195, 150), 1, False)]
-            for (x, y), button, moves in table:
-                with self.subTest(at=(x, y), button=button):
-                    w = run.inspect()
-                    x11.drag((w.left + x, w.top + y), (100, 50), button)
-                    if moves:
-                        wait_origin("the window after the drag", run,
-                                    (w.left + 100, w.top + 50))
-                    else:
-                        # Nothing to wait for when nothing moves: a key typed
-                        # after it reaches the field once the drag has been
-                        # handled (a move in progress would hold the keys).
-                        typed = w.edit_text() + "1"
-                        xdotool("type", "1")
-                        wait_for("the key after the drag in the field",
-                                 lambda: run.inspect().edit_text() == typed)
-                        after = run.inspect()
-                        self.assertEqual((after.left, after.top), (w.left, w.top),
-                                         "the window moved")
-            run.confirm(run.inspect())
-            self.assertEqual(run.finish()[0], 0)
-
     def test_keys_typed_as_the_window_appears_reach_the_answer_field(self):
         # Typed the moment the window has the keyboard (polled with no pause).
         # Under Wine the first tick has mostly come by then, so this guards
@@ -866,57 +953,6 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             run.confirm(w)
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"abcdefgh\r\n")
-
-    def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
-        with Launch() as run:
-            w = run.inspect()
-            # Press and release at once: no move may start, or openbox keeps
-            # the window on the pointer and takes the keys until the next click.
-            # The pause keeps the move apart from the click, as a hand does.
-            xdotool("mousemove", w.left + 140, w.top + 12, "click", "1",
-                    "sleep", "0.2", "mousemove_relative", "--", "100", "60")
-            # A move in progress would hold the keys: once the key is in the
-            # field, the pointer's move has been handled too.
-            xdotool("type", "--delay", "15", "7")
-            wait_for("the key after the click in the field",
-                     lambda: run.inspect().edit_text() == "7")
-            after = run.inspect()
-            self.assertEqual((after.left, after.top), (w.left, w.top), "the window moved")
-            run.confirm(after)
-            self.assertEqual(run.finish(), (0, "caller"))
-            self.assertEqual(run.answer.read_bytes(), b"7\r\n")
-
-    def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
-        with Launch() as run:
-            w = run.inspect()
-            self.assertEqual(w.title, "Nolt")
-            self.assertEqual(w.owner, ("TApplication", "Brimquell", True), "the form's owner")
-            # The caller's window lies under the dialog: in front, it covers it.
-            xdotool("windowactivate", windows_named("BqCaller")[0])
-            wait_for("the caller in front", lambda: not run.inspect().foreground)
-            subprocess.run(["wmctrl", "-a", "Brimquell"], check=True, timeout=10)
-
-            def back():
-                i = run.inspect()
-                return i if i.foreground and i.focus == "Edit" else None
-            w = wait_for("the dialog in front with the focus in the answer field", back)
-            screen.grab((w.left - 40, w.top - 40, w.width + 80, w.height + 80),
-                        "picked-from-the-client-list.png")
-            xdotool("type", "--delay", "15", "5")
-            wait_for("the key in the answer field", lambda: run.inspect().edit_text() == "5")
-            run.confirm(w)
-            self.assertEqual(run.finish(), (0, "caller"))
-            self.assertEqual(run.answer.read_bytes(), b"5\r\n")
-
-    def test_the_file_lands_beside_the_program_whatever_the_current_folder(self):
-        elsewhere = self.scratch_folder("cwd-", WORK)
-        with Launch(cwd=elsewhere) as run:
-            w = run.inspect()
-            run.type(w, "5")
-            run.confirm(w)
-            self.assertEqual(run.finish()[0], 0)
-            self.assertEqual(run.answer.read_bytes(), b"5\r\n")
-            self.assertEqual(list(elsewhere.iterdir()), [])
 
     def test_a_failed_write_shows_the_error_and_keeps_the_window(self):
         def read_only(run):
@@ -1138,58 +1174,6 @@ class WindowManagerCases(EveryCodePageCases, WindowsCase):
             self.assertEqual(run.finish()[0], 0)
             self.assertEqual(run.answer.read_bytes(), b"8\r\n")
 
-    def test_at_96_144_and_192_ppi_the_same_window_and_buttons_only_sharper(self):
-        # The density through Wine's LogPixels. Eighteen characters: the 18th is
-        # cut at the right edge of the picture at every density, which a pitch
-        # that did not grow with the characters would leave far from it.
-        key = r"HKCU\Control Panel\Desktop"
-        seen = {}
-        try:
-            for ppi in (96, 144, 192):
-                wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", ppi, "/f")
-                with Launch(cmdline=b"Brimquell.exe " + b"W" * 18) as run:
-                    w = run.inspect()
-                    shot = screen.grab(w.rect, "dpi%d.png" % ppi)
-                    # The height of the header caption's white strokes.
-                    header_h = w.child("BrimquellPanel", 1)[4]
-                    rows = [y for y in range(header_h)
-                            if any(min(shot.at(x, y)) > 200 for x in range(w.width))]
-                    image = w.child("BrimquellImage")[1:5]
-                    glyphs = []
-                    for _, bx, by, bw, bh, _ in [c for c in w.children
-                                                 if c[0] == "BrimquellButton"]:
-                        # Inside the edge a button under the pointer raises.
-                        ink = [(x, y) for y in range(by + 1, by + bh - 1)
-                               for x in range(bx + 1, bx + bw - 1) if shot.at(x, y) != HEADER_RGB]
-                        glyphs.append((max(x for x, _ in ink) - min(x for x, _ in ink) + 1,
-                                       max(y for _, y in ink) - min(y for _, y in ink) + 1))
-                    seen[ppi] = dict(size=(w.width, w.height), client=w.client, image=image,
-                                     edit=w.child("Edit")[1:5], caption=rows[-1] - rows[0] + 1,
-                                     glyphs=glyphs, ink=shot.ink_columns(*image))
-                    fixture("close")
-                    run.finish()
-        finally:
-            wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", 96, "/f")
-        self.assertEqual(seen[96]["size"], (286, 169))
-        self.assertEqual(seen[144]["size"], (429, 254))
-        self.assertEqual(seen[192]["size"], (572, 338))
-        self.assertEqual(seen[144]["client"], (429, 254))
-        self.assertEqual(seen[144]["image"], (5, 38, 420, 156))
-        self.assertEqual(seen[192]["image"], (6, 50, 560, 208))
-        self.assertEqual(seen[144]["edit"], (6, 208, 264, 28))
-        for ppi in (96, 144, 192):
-            at = seen[ppi]
-            # The header's font follows the density.
-            self.assertGreaterEqual(at["caption"] / seen[96]["caption"], ppi / 96 * 0.85, ppi)
-            # The glyphs are drawn for it: as large as the button grew, not 32 px in the middle.
-            self.assertEqual(len(at["glyphs"]), 2, ppi)
-            for (gw, gh), (w96, h96) in zip(at["glyphs"], seen[96]["glyphs"]):
-                self.assertLessEqual(abs(gw - w96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
-                self.assertLessEqual(abs(gh - h96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
-            # The characters spread with the picture: the 18th reaches its right edge.
-            self.assertTrue(at["ink"] and max(at["ink"]) >= at["image"][2] - 8,
-                            "at %d ppi the ink ends at column %r of %d"
-                            % (ppi, at["ink"] and max(at["ink"]), at["image"][2]))
 
 class NoWindowManagerCases(WindowsCase):
     """Without a window manager nothing else decides who gets the foreground:

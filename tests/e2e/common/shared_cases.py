@@ -1,0 +1,298 @@
+"""The behaviours both programs share, written once: a case here runs in the
+Linux suite and in the Windows suite, each through its own driver (a
+subclass of Driver: how that suite starts its program, looks at its window
+and waits for its end). A suite mixes SharedCases into the part whose
+display has the usual desktop (openbox) and sets `driver`.
+
+A driver's runs are the suite's own launches (tests/e2e/common/launch.py's
+ProgramCopy: the program's folder and its answer file); the driver does to
+them what the cases ask. Points in a window are in the window's own
+coordinates at 96 ppi, which both programs share. What only one program can
+show (its window's properties, its own report of the layout) is checked in
+that driver's hooks.
+"""
+import time
+
+from . import launch, screen, x11
+from .process import sh, wait_for
+
+# Where on the window the cases press and click.
+HEADER = (143, 12)
+HEADER_LEFT = (30, 6)
+IMAGE = (140, 70)
+BOTTOM_BAR = (195, 150)  # between the answer field and the buttons
+PANEL_RGB = (91, 123, 178)  # the panels' colour, under the buttons' glyphs too
+
+
+class Driver:
+    """What the shared cases do to a program. A run is what launch() yields."""
+
+    # How long a copy that finds another running may take to end.
+    at_once = 2.0
+
+    def launch(self, case, caller=True, cwd=None, text=None):
+        """A context manager: a fresh copy started (by the caller fixture, or
+        from a shell with caller=False; in `cwd`; with the challenge `text`),
+        yielding the run once its first image is drawn and its answer field
+        has the keys; on exit whatever is left of it ends."""
+        raise NotImplementedError
+
+    def copy(self, case):
+        """Another copy of the program in a folder of its own, for the case
+        (a launch.ProgramCopy, removed after it)."""
+        raise NotImplementedError
+
+    def run_copy(self, exe, *args):
+        """Starts the program `exe` with `args` and waits for its end: its exit code."""
+        raise NotImplementedError
+
+    def start_copies(self, case, n):
+        """A context manager: `n` copies started at once, yielding the run of
+        the one whose window comes up."""
+        raise NotImplementedError
+
+    def copies_ended(self, run, count):
+        """Waits until `count` of the copies have ended: (who, exit code) of each."""
+        raise NotImplementedError
+
+    def who(self, run):
+        """Who of the copies holds the window, as copies_ended names them."""
+        raise NotImplementedError
+
+    def windows(self):
+        """The program's windows on the display (its challenge windows)."""
+        raise NotImplementedError
+
+    def geometry(self, run):
+        """(left, top, width, height) of the window on the screen."""
+        raise NotImplementedError
+
+    def layout(self, run):
+        """The picture's and the two buttons' rectangles, in window coordinates:
+        (image, [refresh, confirm])."""
+        raise NotImplementedError
+
+    def type(self, run, text):
+        """Types `text` into the answer field."""
+        raise NotImplementedError
+
+    def keys(self, text):
+        """Types `text` to whatever has the keyboard."""
+        x11.xdotool("type", "--delay", "15", text)
+
+    def field(self, run):
+        """What the answer field shows now, to compare with later."""
+        raise NotImplementedError
+
+    def wait_typed(self, run, before, text):
+        """Waits until the answer field, which showed `before`, holds `text`
+        (as far as the program lets it be seen)."""
+        raise NotImplementedError
+
+    def confirm(self, run):
+        raise NotImplementedError
+
+    def wait_exit(self, run, timeout=15):
+        """Waits for the program's end: (exit code, whether the caller is
+        active again, or None where that cannot be told)."""
+        raise NotImplementedError
+
+    def in_front(self, run):
+        """Whether the window is in front with the keyboard."""
+        raise NotImplementedError
+
+    def cover(self, case, run):
+        """Puts another window in front of the program's, with the keyboard."""
+        raise NotImplementedError
+
+    def density(self, ppi):
+        """A context manager: the desktop at `ppi` for the launches in it."""
+        raise NotImplementedError
+
+    def ink_right(self, shot, image):
+        """The rightmost column of the picture (a rectangle of `shot`) with
+        character ink in it, or -1."""
+        raise NotImplementedError
+
+    # --- hooks: what only one program shows
+
+    def check_copies(self, case, run, ended):
+        """After a race of copies: what else the program shows of it."""
+
+    def check_task_bar_entry(self, case, run):
+        """That the window is listed by the task bar, as "Brimquell"."""
+
+    def density_facts(self, run, shot):
+        """More of what a launch at some density shows: merged into what the
+        densities case collects."""
+        return {}
+
+    def check_densities(self, case, seen):
+        """More checks of what the launches at 96, 144 and 192 ppi showed."""
+
+
+class SharedCases:
+    """The cases, one method each, for a unittest case class that sets `driver`."""
+
+    driver = None
+
+    def confirm_expecting(self, run, answer):
+        """Confirms; the program ends with code 0 having written `answer`, and
+        the caller is active again where that can be told."""
+        self.driver.confirm(run)
+        code, active = self.driver.wait_exit(run)
+        self.assertEqual(code, 0, "exit code")
+        self.assertEqual(run.answer_bytes(), answer, "the answer file")
+        if active is not None:
+            self.assertTrue(active, "the caller is not active again")
+
+    def wait_origin(self, run, expected, what):
+        """Waits until the window's top-left corner is at `expected`; if it
+        never is, fails saying where it is."""
+        try:
+            wait_for(what, lambda: self.driver.geometry(run)[:2] == expected)
+        except AssertionError:
+            raise AssertionError("%s: the window is at %r, not %r"
+                                 % (what, self.driver.geometry(run)[:2], expected)) from None
+
+    def test_a_second_copy_ends_at_once_and_the_first_goes_on(self):
+        # Started from the first one's folder and from a folder of its own.
+        d = self.driver
+        with d.launch(self) as run:
+            empty = d.field(run)
+            d.type(run, "7")
+            d.wait_typed(run, empty, "7")
+            where = d.geometry(run)
+            other = d.copy(self)
+            for exe in (run.exe, other.exe):
+                started = time.monotonic()
+                self.assertEqual(d.run_copy(exe, "other", "text"), 0, "second copy exit code")
+                self.assertLess(time.monotonic() - started, d.at_once,
+                                "the second copy did not end at once")
+            self.assertEqual(len(d.windows()), 1, "the second copy showed a window")
+            self.assertEqual(d.geometry(run), where, "the first window moved")
+            d.wait_typed(run, empty, "7")
+            self.assertEqual((run.answer_bytes(), other.answer_bytes()), (None, None),
+                             "a copy wrote an answer")
+            self.confirm_expecting(run, b"7\r\n")
+
+    def test_fifty_launches_at_once_leave_one_window_and_the_others_end_at_once(self):
+        d, n = self.driver, 50
+        with d.start_copies(self, n) as run:
+            # The others end by themselves while the window of the one is up.
+            ended = d.copies_ended(run, n - 1)
+            self.assertEqual([code for _, code in ended], [0] * (n - 1), "exit codes")
+            self.assertNotIn(d.who(run), [who for who, _ in ended], "the window's copy ended")
+            d.check_copies(self, run, ended)
+            self.assertEqual(len(d.windows()), 1, "windows")
+            self.assertIsNone(run.answer_bytes(), "a copy wrote an answer")
+            d.type(run, "50")
+            self.confirm_expecting(run, b"50\r\n")
+
+    def test_only_the_header_drags_the_window_with_any_button(self):
+        # (where the drag starts, which button, how far, whether the window follows)
+        table = [(HEADER, 1, (100, 50), True), (HEADER, 3, (-60, 40), True),
+                 (HEADER_LEFT, 3, (100, 50), True), (IMAGE, 1, (50, 50), False),
+                 (BOTTOM_BAR, 1, (100, 50), False)]
+        d = self.driver
+        with d.launch(self) as run:
+            typed = ""
+            for at, button, (dx, dy), moves in table:
+                with self.subTest(at=at, button=button):
+                    x, y = d.geometry(run)[:2]
+                    x11.drag((x + at[0], y + at[1]), (dx, dy), button)
+                    if moves:
+                        self.wait_origin(run, (x + dx, y + dy), "the window after the drag")
+                    else:
+                        # Nothing to wait for when nothing moves: a key typed
+                        # after it reaches the field once the drag has been
+                        # handled (a move in progress would hold the keys).
+                        before, typed = d.field(run), typed + "1"
+                        d.keys("1")
+                        d.wait_typed(run, before, typed)
+                        self.assertEqual(d.geometry(run)[:2], (x, y), "the window moved")
+            self.confirm_expecting(run, typed.encode() + b"\r\n")
+
+    def test_a_click_on_the_header_that_does_not_move_is_only_a_click(self):
+        d = self.driver
+        with d.launch(self) as run:
+            x, y = d.geometry(run)[:2]
+            empty = d.field(run)
+            # Press and release at once: a move the manager started then would
+            # keep the window on the pointer and take the keys until the next
+            # click. The pause keeps the move apart from the click, as a hand does.
+            x11.xdotool("mousemove", x + HEADER[0], y + HEADER[1], "click", 1,
+                        "sleep", "0.2", "mousemove_relative", "--", 100, 60)
+            # A move in progress would hold the keys: once the key is in the
+            # field, the pointer's move has been handled too.
+            d.keys("7")
+            d.wait_typed(run, empty, "7")
+            self.assertEqual(d.geometry(run)[:2], (x, y), "the window moved")
+            self.confirm_expecting(run, b"7\r\n")
+
+    def test_the_task_bar_lists_brimquell_and_picking_it_brings_the_window_back(self):
+        d = self.driver
+        with d.launch(self) as run:
+            d.check_task_bar_entry(self, run)
+            d.cover(self, run)
+            wait_for("the other window in front", lambda: not d.in_front(run))
+            # The window switcher's pick: the client list's "Brimquell".
+            sh("wmctrl", "-a", "Brimquell")
+            wait_for("the dialog in front with the keys", lambda: d.in_front(run))
+            x, y, w, h = d.geometry(run)
+            screen.grab((max(x - 40, 0), max(y - 40, 0), w + 80, h + 80),
+                        "picked-from-the-client-list.png")
+            empty = d.field(run)
+            d.keys("5")
+            d.wait_typed(run, empty, "5")
+            self.confirm_expecting(run, b"5\r\n")
+
+    def test_the_answer_lands_beside_the_program_whatever_the_current_directory(self):
+        elsewhere = self.scratch_folder("bq-e2e-cwd-", getattr(self.driver, "work", None))
+        with self.driver.launch(self, cwd=elsewhere) as run:
+            self.driver.type(run, "8")
+            self.confirm_expecting(run, b"8\r\n")
+            self.assertEqual(list(elsewhere.iterdir()), [],
+                             "something was written to the current directory")
+
+    def test_at_96_144_and_192_ppi_the_same_window_and_buttons_only_sharper(self):
+        # Eighteen characters: the 18th is cut at the right edge of the picture
+        # at every density, which a pitch that did not grow with the
+        # characters would leave far from it.
+        d, seen = self.driver, {}
+        for ppi in (96, 144, 192):
+            with d.density(ppi), d.launch(self, text="W" * 18) as run:
+                x, y, w, h = d.geometry(run)
+                shot = screen.grab((x, y, w, h), "dpi%d.png" % ppi)
+                image, buttons = d.layout(run)
+                glyphs = []
+                for bx, by, bw, bh in buttons:
+                    # Inside the edge a button under the pointer raises.
+                    ink = [(px, py) for py in range(by + 1, by + bh - 1)
+                           for px in range(bx + 1, bx + bw - 1) if shot.at(px, py) != PANEL_RGB]
+                    glyphs.append((max(p for p, _ in ink) - min(p for p, _ in ink) + 1,
+                                   max(q for _, q in ink) - min(q for _, q in ink) + 1))
+                seen[ppi] = dict(size=(w, h), image=image, glyphs=glyphs,
+                                 ink=d.ink_right(shot, image), **d.density_facts(run, shot))
+        self.assertEqual(seen[96]["size"], (286, 169))
+        self.assertEqual(seen[144]["size"], (429, 254))
+        self.assertEqual(seen[192]["size"], (572, 338))
+        for ppi in (96, 144, 192):
+            at = seen[ppi]
+            # The glyphs are drawn for it: as large as the button grew, not 32 px in the middle.
+            self.assertEqual(len(at["glyphs"]), 2, ppi)
+            for (gw, gh), (w96, h96) in zip(at["glyphs"], seen[96]["glyphs"]):
+                self.assertLessEqual(abs(gw - w96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+                self.assertLessEqual(abs(gh - h96 * ppi / 96), 2.5, (ppi, at["glyphs"]))
+            # The characters spread with the picture: the 18th reaches its right edge.
+            self.assertGreaterEqual(at["ink"], at["image"][2] - 8,
+                                    "at %d ppi the ink ends at column %d of %d"
+                                    % (ppi, at["ink"], at["image"][2]))
+        d.check_densities(self, seen)
+
+
+def copy_of(case, program, **kw):
+    """A launch.ProgramCopy of `program` that goes with the case."""
+    copy = launch.ProgramCopy(program, **kw)
+    case.addCleanup(copy.close)
+    return copy
