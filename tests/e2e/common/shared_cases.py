@@ -97,6 +97,14 @@ class Driver:
         active again, or None where that cannot be told)."""
         raise NotImplementedError
 
+    def close(self, run):
+        """Closes the window as a user would, through the window manager."""
+        raise NotImplementedError
+
+    def work_area(self, run):
+        """(left, top, right, bottom) of the work area the window opened on."""
+        raise NotImplementedError
+
     def in_front(self, run):
         """Whether the window is in front with the keyboard."""
         raise NotImplementedError
@@ -116,6 +124,9 @@ class Driver:
 
     # --- hooks: what only one program shows
 
+    def check_no_caller(self, case):
+        """Before a launch from a shell: that nothing on the desktop could pass for a caller."""
+
     def check_copies(self, case, run, ended):
         """After a race of copies: what else the program shows of it."""
 
@@ -131,8 +142,9 @@ class Driver:
         """More checks of what the launches at 96, 144 and 192 ppi showed."""
 
 
-class SharedCases:
-    """The cases, one method each, for a unittest case class that sets `driver`."""
+class SharedNoWindowManagerCases:
+    """The cases, one method each, for a unittest case class that sets
+    `driver`, on a display with no window manager."""
 
     driver = None
 
@@ -154,6 +166,40 @@ class SharedCases:
         except AssertionError:
             raise AssertionError("%s: the window is at %r, not %r"
                                  % (what, self.driver.geometry(run)[:2], expected)) from None
+
+    def without_a_caller(self, endings):
+        # (how it ends, the answer file then)
+        d = self.driver
+        for ending, answer in endings:
+            with self.subTest(ending):
+                d.check_no_caller(self)
+                with d.launch(self, caller=False) as run:
+                    left, top, right, bottom = d.work_area(run)
+                    x, y, w, h = d.geometry(run)
+                    self.assertEqual((x, y), (left + (right - left - w) // 2,
+                                              top + (bottom - top - h) // 2),
+                                     "the window is not in the middle of the work area")
+                    d.type(run, "12")
+                    if ending == "confirm":
+                        self.confirm_expecting(run, answer)
+                    else:
+                        d.close(run)
+                        code, _ = d.wait_exit(run)
+                        self.assertEqual((code, run.answer_bytes()), (0, answer),
+                                         "closing wrote an answer or failed")
+
+    def test_no_wm_without_a_caller_the_window_opens_in_the_middle_and_confirms(self):
+        self.without_a_caller([("confirm", b"12\r\n")])
+
+
+class SharedCases(SharedNoWindowManagerCases):
+    """The cases for the part with the usual desktop."""
+
+    test_no_wm_without_a_caller_the_window_opens_in_the_middle_and_confirms = None
+
+    def test_without_a_caller_the_window_opens_in_the_middle_of_the_work_area(self):
+        # Started from a shell, with whatever the desktop had active before gone.
+        self.without_a_caller([("confirm", b"12\r\n"), ("close", None)])
 
     def test_a_second_copy_ends_at_once_and_the_first_goes_on(self):
         # Started from the first one's folder and from a folder of its own.

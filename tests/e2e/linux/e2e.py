@@ -491,8 +491,14 @@ class LinuxDriver(shared_cases.Driver):
     def run_copy(self, exe, *args):
         return subprocess.run([exe, *args], timeout=5, stderr=subprocess.PIPE).returncode
 
+    class Copies(Launch):
+        """`n` copies started at once by the race fixture, which reports each one's end."""
+
+        def __init__(self, n):
+            super().__init__(caller=False, wrapper=[FIXTURE, "race", str(n), "--"])
+
     def start_copies(self, case, n):
-        return Launch(caller=False, wrapper=[FIXTURE, "race", str(n), "--"])
+        return self.Copies(n)
 
     def copies_ended(self, run, count):
         # The fixture's "exit PID CODE MS": MS after the one that took the lock let it go.
@@ -535,13 +541,28 @@ class LinuxDriver(shared_cases.Driver):
         run.click(CONFIRM)
 
     def wait_exit(self, run, timeout=15):
-        if run.options["caller"]:
+        if not isinstance(run, self.Copies):
             return run.wait_exit(timeout)
-        # Under the race fixture: its own end, and the window's process's.
+        # The race fixture's own end, and the window's process's.
         code = run.proc.wait(timeout=timeout)
         if code != 0:
             return code, None
         return int(run.read_line("exit %d " % run.pid).split()[2]), None
+
+    def close(self, run):
+        sh("wmctrl", "-i", "-c", hex(run.window))
+
+    def work_area(self, run):
+        return (0, 0) + SCREEN
+
+    def check_no_caller(self, case):
+        # openbox leaves _NET_ACTIVE_WINDOW naming the last caller after it is gone,
+        # and sets none before a first window is active: no property, no window,
+        # or one that no longer exists, are all "no caller".
+        active = x11.root_property("_NET_ACTIVE_WINDOW")
+        active = active.split()[-1] if "window id" in active else "0x0"
+        case.assertTrue(active == "0x0" or not x11.window_exists(active),
+                        "a window is active: " + active)
 
     def in_front(self, run):
         return x11.focused_window() == run.window
@@ -703,23 +724,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             run.hover_refresh().save("tooltip.png")
             run.type(" 11 ")
             self.confirm_and_check(run, b"11\r\n")
-
-    def test_without_a_caller_opens_in_the_middle_of_the_work_area(self):
-        # openbox leaves _NET_ACTIVE_WINDOW naming the last caller after it is gone,
-        # and sets none before a first window is active: no property, no window,
-        # or one that no longer exists, are all "no caller".
-        active = x11.root_property("_NET_ACTIVE_WINDOW")
-        active = active.split()[-1] if "window id" in active else "0x0"
-        self.assertTrue(active == "0x0" or not x11.window_exists(active),
-                        "a window is active: " + active)
-        with Launch(caller=False) as run:
-            x, y, _, _ = geometry(run.window)
-            self.assertEqual((x, y), ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2),
-                             "where the window is")
-            sh("wmctrl", "-i", "-c", hex(run.window))
-            code, _ = run.wait_exit()
-            self.assertEqual((code, run.answer_bytes()), (0, None),
-                             "closing wrote an answer or failed")
 
     def test_the_four_argument_cases(self):
         reference = None
@@ -1486,9 +1490,11 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.assertEqual(geometry(run.window)[2:], (429, 254))
 
 
-class NoWindowManagerCases(LinuxCase):
+class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
     """Cases on a display with no window manager: nothing moves the focus or
     the windows but the program itself."""
+
+    driver = LinuxDriver()
 
     def test_no_wm_focus_in_the_answer_field_and_the_caller_gets_it_back(self):
         with Launch() as run:
@@ -1509,15 +1515,6 @@ class NoWindowManagerCases(LinuxCase):
             run.wait_origin((x0 + 70, y0 + 30), "middle drag")
             run.type("5")
             self.confirm_and_check(run, b"5\r\n")
-
-    def test_no_wm_without_a_caller_opens_in_the_middle(self):
-        with Launch(caller=False) as run:
-            x, y, _, _ = geometry(run.window)
-            self.assertEqual((x, y), ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2),
-                             "where the window is")
-            run.click(CONFIRM)
-            code, _ = run.wait_exit()
-            self.assertEqual((code, run.answer_bytes()), (0, b"\r\n"), "exit code and answer")
 
     def test_no_wm_the_error_box_takes_the_keys_and_a_retry_works(self):
         with Launch() as run:

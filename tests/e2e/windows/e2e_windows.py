@@ -412,6 +412,12 @@ class WindowsDriver(shared_cases.Driver):
         code, foreground = run.finish(timeout)
         return code, None if foreground is None else foreground == "caller"
 
+    def close(self, run):
+        fixture("close")
+
+    def work_area(self, run):
+        return run.inspect().workarea
+
     def in_front(self, run):
         w = run.inspect()
         return w.foreground and w.focus == "Edit"
@@ -504,28 +510,6 @@ class WindowsCase(cases.Case):
         if writable != "0":
             self.skipTest("a read-only folder stays writable to this Wine (root's wineserver "
                           "with CAP_DAC_OVERRIDE: setpriv could not drop it)")
-
-    def launched_from_a_shell(self):
-        """The program started with no caller window: the foreground is the
-        desktop (with a window manager) or nothing at all (without one)."""
-        with launch.ProgramCopy(PROGRAM, parent=WORK, prefix="app-") as copy:
-            proc = subprocess.Popen(["wine", str(copy.exe)], env=WINE_ENV,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                w = wait_for_the_field("the window with the focus in the answer field")
-                l, t, r, b = w.workarea
-                self.assertEqual((w.left, w.top), (l + (r - l - 286) // 2, t + (b - t - 169) // 2))
-                edit = w.child("Edit")
-                xdotool("mousemove", w.left + 30, w.top + edit[2] + 8, "click", 1)
-                xdotool("type", "12")
-                button = w.children[2]
-                xdotool("mousemove", w.left + button[1] + 16, w.top + button[2] + 16, "click", 1)
-                self.assertEqual(proc.wait(timeout=20), 0)
-                self.assertEqual(copy.answer.read_bytes(), b"12\r\n")
-            finally:
-                if proc.poll() is None:
-                    fixture("close")
-                    proc.wait(timeout=20)
 
 
 class EveryCodePageCases:
@@ -1160,10 +1144,6 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
             left = {p.name: p.read_bytes() for p in run.dir.iterdir() if p.name.startswith("~")}
             self.assertEqual(left, stale, "a stale file was used, moved or a new one left")
 
-    def test_without_a_caller_the_window_is_centred_and_still_confirms(self):
-        # Started from a shell: the foreground is the desktop itself.
-        self.launched_from_a_shell()
-
     def test_a_caller_that_is_gone_is_not_handed_the_foreground(self):
         with Launch(args=["--destroy-caller"]) as run:
             run.read_until("caller-destroyed")
@@ -1175,10 +1155,14 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
             self.assertEqual(run.answer.read_bytes(), b"8\r\n")
 
 
-class NoWindowManagerCases(WindowsCase):
+class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, WindowsCase):
     """Without a window manager nothing else decides who gets the foreground:
     the caller raises a second window of its own without activating it, so the
-    system falls back to that one unless the program hands the foreground back."""
+    system falls back to that one unless the program hands the foreground back.
+    Started from a shell, nothing is in the foreground at all: GetForegroundWindow
+    is NULL."""
+
+    driver = WindowsDriver()
 
     def test_the_fixture_tells_a_hand_back_from_none(self):
         # A program that takes the foreground and ends without handing it back.
@@ -1187,10 +1171,6 @@ class NoWindowManagerCases(WindowsCase):
         out = wine(FIXTURE, "run", "--exe", winpath(FIXTURE), "--cmdline-file",
                    winpath(d / "cmdline.bin"), "--second", timeout=30).stdout
         self.assertEqual(dict(report(out))["exit"], ["0", "foreground", "second"])
-
-    def test_without_a_caller_or_a_manager_the_window_is_centred_and_confirms(self):
-        # Nothing is in the foreground at all here: GetForegroundWindow is NULL.
-        self.launched_from_a_shell()
 
     def test_a_caller_no_monitor_would_show_the_window_beside_centres_it(self):
         # No manager pulls a window back onto the screen here. (caller
