@@ -142,9 +142,8 @@ class Driver:
         """More checks of what the launches at 96, 144 and 192 ppi showed."""
 
 
-class SharedNoWindowManagerCases:
-    """The cases, one method each, for a unittest case class that sets
-    `driver`, on a display with no window manager."""
+class _Shared:
+    """What the cases of both parts do, for a unittest case class that sets `driver`."""
 
     driver = None
 
@@ -188,14 +187,16 @@ class SharedNoWindowManagerCases:
                         self.assertEqual((code, run.answer_bytes()), (0, answer),
                                          "closing wrote an answer or failed")
 
+
+class SharedNoWindowManagerCases(_Shared):
+    """The cases, one method each, on a display with no window manager."""
+
     def test_no_wm_without_a_caller_the_window_opens_in_the_middle_and_confirms(self):
         self.without_a_caller([("confirm", b"12\r\n")])
 
 
-class SharedCases(SharedNoWindowManagerCases):
-    """The cases for the part with the usual desktop."""
-
-    test_no_wm_without_a_caller_the_window_opens_in_the_middle_and_confirms = None
+class SharedCases(_Shared):
+    """The cases, one method each, on a display with openbox, the usual desktop."""
 
     def test_without_a_caller_the_window_opens_in_the_middle_of_the_work_area(self):
         # Started from a shell, with whatever the desktop had active before gone.
