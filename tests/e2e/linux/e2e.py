@@ -974,6 +974,9 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                     run.wait_challenge()
                     run.type("ab")
                     if when == "typing":
+                        # Between keys: a key still on its way to the server
+                        # as it is killed is the last row's case, not this one's.
+                        run.round_trip()
                         server.send_signal(sig)
                         if sig == signal.SIGKILL:
                             # Gone for the X server too, before the next key.
