@@ -149,7 +149,15 @@ int Run(int argc, char** argv) {
     }
   }
   if (Flag(argc, argv, "--destroy-caller")) {
-    WaitFor(FindForm, 5000);
+    // Gone once the program is up: its window shown, so placed beside the
+    // caller. The form exists before that, while start-up still reads the
+    // caller's rectangle.
+    WaitFor(
+        [] {
+          const HWND form = FindForm();
+          return form && ::IsWindowVisible(form) ? form : nullptr;
+        },
+        5000);
     ::DestroyWindow(caller);
     caller = nullptr;
     Say("caller-destroyed");

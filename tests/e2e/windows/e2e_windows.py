@@ -524,6 +524,9 @@ class EveryCodePageCases:
 
     def test_the_russian_texts_read_as_russian(self):
         with Launch() as run:
+            # What is read is where the window is: once the manager has placed it.
+            wait_origin("the window beside the caller", run,
+                        (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
             w = run.inspect()
             header = w.child("BrimquellPanel", 1)
             read = ocr((w.left, w.top, header[3], header[4]), f"ocr-header-{LABEL}.png")
@@ -808,7 +811,10 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
         expected = text.strip(" \t").encode(ansi_code_page()) + b"\r\n"
         for route, said in (("paste", "pasted"), ("settext", "set")):
             with self.subTest(route=route):
-                with Launch() as run:
+                # The caller's guard ends a program still running after 30 s
+                # from its launch: a megabyte in Wine's field on a busy machine
+                # can take longer than that.
+                with Launch(args=["--timeout", "180000"]) as run:
                     w = run.inspect()
                     started = time.monotonic()
                     info = dict(fixture(route, "--file", winpath(source), timeout=60))
@@ -1147,8 +1153,10 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
     def test_a_caller_that_is_gone_is_not_handed_the_foreground(self):
         with Launch(args=["--destroy-caller"]) as run:
             run.read_until("caller-destroyed")
+            # Wine learns where the X window is from the manager, after showing it.
+            wait_origin("the window beside where the caller was", run,
+                        (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
             w = run.inspect()
-            self.assertEqual((w.left, w.top), (CALLER_RECT[0] + 80, CALLER_RECT[1] + 150))
             run.type(w, "8")
             run.confirm(w)
             self.assertEqual(run.finish()[0], 0)
