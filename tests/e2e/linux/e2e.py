@@ -1686,9 +1686,12 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
             again = subprocess.Popen(["Xvfb", env["DISPLAY"], "-nolisten", "tcp"],
                                      stderr=subprocess.DEVNULL)
             self.addCleanup(lambda: again.poll() is None and (again.kill(), again.wait()))
-            wait_for("the server again on " + env["DISPLAY"], lambda: subprocess.run(
-                ["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL).returncode == 0)
+            # A new server starts slowly on a busy machine; one that ended
+            # found the number taken (another run's server got it first).
+            wait_for("the server again on " + env["DISPLAY"], lambda: again.poll() is not None
+                     or subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL).returncode == 0, 30)
+            self.assertIsNone(again.poll(), "the new server on %s ended" % env["DISPLAY"])
             program = subprocess.Popen([new.exe], env=env, stderr=subprocess.PIPE)
             self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
             try:
