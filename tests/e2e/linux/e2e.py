@@ -419,10 +419,14 @@ def scaled(rect, ppi):
 AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups"
 
 
-def run_to_its_end(case, line, env=None, timeout=15):
+def run_to_its_end(case, line, env=None, timeout=15, window_expected=True):
     """Runs the shell line (with "$P" the program, a fresh copy in a folder
     anyone may use) and, if a challenge window shows, closes it with SIGTERM.
-    (exit code, stderr lines, whether a window showed)."""
+    (exit code, stderr lines, whether a window showed). Where no window is
+    expected, the program must end by itself: a window it maps while it is
+    still finding out that it has no font to draw with is gone again at once,
+    and under load a look can catch it, so only a window that stays counts
+    (the wait for the end times out)."""
     folder = case.scratch_folder()
     os.chmod(folder, 0o777)
     shutil.copy2(PROGRAM, folder / "Brimquell")
@@ -431,11 +435,20 @@ def run_to_its_end(case, line, env=None, timeout=15):
     shell = subprocess.Popen(["bash", "-c", line], env=env, cwd=folder, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
     case.addCleanup(lambda: shell.poll() is None and (shell.kill(), shell.wait()))
+    if not window_expected:
+        wait_for("the program to end by itself, with no window left", lambda: shell.poll() is not None,
+                 timeout)
+        return shell.returncode, shell.stderr.read().decode(errors="replace").splitlines(), False
     window = wait_for("the program to end or show its window", lambda: shell.poll() is not None
                       or (set(challenge_windows()) - before), timeout)
     showed = window is not True
     if showed:
-        os.kill(x11.window_pid(min(window)), signal.SIGTERM)
+        try:
+            pid = x11.window_pid(min(window))
+        except AssertionError:
+            pid = None  # the window went by itself as it was read: the program ends alone
+        if pid:
+            os.kill(pid, signal.SIGTERM)
     code = shell.wait(timeout=10)
     return code, shell.stderr.read().decode(errors="replace").splitlines(), showed
 
@@ -1731,7 +1744,8 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                 env = None
                 if faces:
                     env = dict(os.environ, FONTCONFIG_FILE=str(face_folder(self, faces)))
-                code, lines, showed = run_to_its_end(self, line, env)
+                code, lines, showed = run_to_its_end(self, line, env,
+                                                     window_expected=window is not False)
                 self.assertEqual(code, 0, "exit code; stderr %r" % lines[-3:])
                 if window is not None:
                     self.assertEqual(showed, window, "the window; stderr %r" % lines[-3:])
