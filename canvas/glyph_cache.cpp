@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "canvas/face_file.h"
 
@@ -251,6 +253,10 @@ bool DropUnreadableFaces(const std::vector<std::string>& families) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   std::vector<std::string> rejected;
+  // The families share their files (the designed face and "sans" are both
+  // DejaVu Sans here): each face file is read once, on fontconfig's thread,
+  // which the first paint waits for.
+  std::set<std::pair<std::string, int>> readable;
   bool usable = false;
   // Each round rejects what the last one found; the next best face of a
   // family may be unreadable too. Bounded: a folder of broken copies must
@@ -267,9 +273,11 @@ bool DropUnreadableFaces(const std::vector<std::string>& families) {
           matched_all = false;
           continue;
         }
+        if (readable.count({path, index})) continue;
         FT_Face face = nullptr;
         if (OpenFaceFile(library, path.c_str(), index, &face) == 0) {
           FT_Done_Face(face);
+          readable.insert({path, index});
         } else if (std::find(unreadable.begin(), unreadable.end(), path) == unreadable.end()) {
           unreadable.push_back(path);
         }
