@@ -1,7 +1,8 @@
 // The watch thread speaks to the X server through a connection of its own
 // made with xcb, which keeps no process-wide state (Xlib's error handlers
-// are global, and Xlib is not set up for threads). It only asks to hear of
-// the form window's destruction; it draws and changes nothing.
+// are global, and while the main thread waits inside Xlib it holds Xlib's
+// lock). It hears of the form window's destruction, and while a key holds
+// the main thread it changes one property of the window; it draws nothing.
 #include "backends/fltk/x11_hang_watch.h"
 
 #include <FL/Fl.H>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "backends/fltk/x11_internal.h"
 #include "backends/posix/close_signals.h"
@@ -31,14 +33,28 @@ constexpr int kHeldMs = 600;
 
 std::atomic<unsigned> g_event_serial{0};   // the main thread's progress: events, turns
 std::atomic<bool> g_in_toolkit{false};     // FLTK has the event, our code has not
+std::atomic<bool> g_key_with_toolkit{false};  // a key went to FLTK: the watch follows it
 std::atomic<unsigned long> g_window{0};    // the form window to watch, once shown
-int g_wake[2] = {-1, -1};                  // tells the thread of g_window
+int g_wake[2] = {-1, -1};                  // tells the thread of g_window, or of a key
 bool g_started = false;
 const char* g_display_name = nullptr;
+Atom g_wm_protocols = None, g_wm_delete_window = None;
 
-int MarkEvent(void*, void*) {
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &byte, 1);
+}
+
+int MarkEvent(void* raw, void*) {
   g_event_serial.fetch_add(1, std::memory_order_relaxed);
   g_in_toolkit.store(true, std::memory_order_release);
+  // A key is what FLTK hands the input method, and what a stopped server
+  // holds: the watch follows it until the main thread is done with it.
+  const auto* event = static_cast<const XEvent*>(raw);
+  if (event && (event->type == KeyPress || event->type == KeyRelease) &&
+      !g_key_with_toolkit.exchange(true, std::memory_order_acq_rel)) {
+    Wake();
+  }
   return 0;  // FLTK handles it as ever
 }
 
@@ -89,6 +105,81 @@ bool MainThreadHeld() {
   return false;
 }
 
+// A key with FLTK, followed from the watch: how long the main thread has
+// been held in one of Xlib's waits since it last moved on.
+class KeyFollow {
+ public:
+  // Once per step while a key is with FLTK; whether the main thread is held.
+  bool Step() {
+    const unsigned now = g_event_serial.load(std::memory_order_relaxed);
+    if (now != serial_ || !MainThreadWaitsInXlib()) {
+      serial_ = now;
+      held_ms_ = 0;
+    } else {
+      held_ms_ += kStepMs;
+    }
+    if (!g_in_toolkit.load(std::memory_order_acquire)) {
+      // Done with it; a key that came meanwhile set the mark again.
+      g_key_with_toolkit.store(false, std::memory_order_release);
+      if (g_in_toolkit.load(std::memory_order_acquire)) {
+        g_key_with_toolkit.store(true, std::memory_order_release);
+      }
+      held_ms_ = 0;
+    }
+    return held_ms_ >= kHeldMs;
+  }
+
+ private:
+  unsigned serial_ = 0;
+  int held_ms_ = 0;
+};
+
+// The manager's close request is a message only our Xlib connection gets,
+// and it waits in Xlib's queue while a key holds the main thread. For that
+// long the window stops offering to take it (WM_DELETE_WINDOW goes from its
+// WM_PROTOCOLS): the manager then closes the window the way it closes any
+// client that takes no such requests, by ending its connection, and the
+// program ends with code 0 (Xlib's I/O error). Offered again as soon as the
+// main thread moves on.
+class DeleteOffer {
+ public:
+  void Withdraw(xcb_connection_t* connection, xcb_window_t window) {
+    if (withdrawn_ || !window || g_wm_protocols == None) return;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, g_wm_protocols, XCB_ATOM_ATOM, 0, 32);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+    offered_.assign(atoms, atoms + count);
+    std::free(reply);
+    std::vector<xcb_atom_t> kept;
+    for (xcb_atom_t atom : offered_) {
+      if (atom != g_wm_delete_window) kept.push_back(atom);
+    }
+    if (kept.size() == offered_.size()) return;  // not offered: nothing to take back
+    withdrawn_ = true;
+    Set(connection, window, kept);
+  }
+
+  void Offer(xcb_connection_t* connection, xcb_window_t window) {
+    if (!withdrawn_) return;
+    withdrawn_ = false;
+    Set(connection, window, offered_);
+  }
+
+ private:
+  static void Set(xcb_connection_t* connection, xcb_window_t window,
+                  const std::vector<xcb_atom_t>& atoms) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, g_wm_protocols, XCB_ATOM_ATOM,
+                        32, static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(connection);
+  }
+
+  bool withdrawn_ = false;
+  std::vector<xcb_atom_t> offered_;
+};
+
 [[noreturn]] void EndHeld(bool server_gone) {
   static const char kClosing[] = "Brimquell: the input method server does not answer; closing\n";
   static const char kGone[] =
@@ -115,9 +206,21 @@ void* Watch(void* raw_signals) {
   xcb_window_t watched = 0;
   const auto server = static_cast<xcb_window_t>(g_server);
   if (x_fd >= 0 && server) WatchDestroy(connection, server);
+  KeyFollow key;
+  DeleteOffer offer;
   for (;;) {
     pollfd fds[3] = {{signals, POLLIN, 0}, {g_wake[0], POLLIN, 0}, {x_fd, POLLIN, 0}};
-    if (::poll(fds, x_fd >= 0 ? 3 : 2, -1) < 0) continue;
+    const bool following = x_fd >= 0 && g_key_with_toolkit.load(std::memory_order_acquire);
+    const int ready = ::poll(fds, x_fd >= 0 ? 3 : 2, following ? kStepMs : -1);
+    if (ready < 0) continue;
+    if (following && ready == 0) {
+      if (key.Step()) {
+        offer.Withdraw(connection, watched);
+      } else {
+        offer.Offer(connection, watched);
+      }
+      continue;
+    }
     bool close = false;
     char buf[64];
     if (fds[0].revents & POLLIN) {
@@ -161,6 +264,10 @@ void StartHangWatch(unsigned long server) {
   const int signals = posix::WatchCloseSignals();
   if (signals < 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_display_name = DisplayString(g_display);
+  // Known to Xlib since the display opened: no round trip. The watch's own
+  // connection must not ask Xlib.
+  g_wm_protocols = XInternAtom(g_display, "WM_PROTOCOLS", False);
+  g_wm_delete_window = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
   Fl::add_system_handler(MarkEvent, nullptr);
   Fl::add_check(ClearMark);
   pthread_attr_t attr;
@@ -175,8 +282,7 @@ void StartHangWatch(unsigned long server) {
 void WatchWindowForHang(Fl_Window& window) {
   if (!g_started || g_wake[1] < 0 || !window.shown()) return;
   g_window.store(fl_xid(&window), std::memory_order_release);
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &byte, 1);
+  Wake();
 }
 
 void EnteringToolkit() { MarkEvent(nullptr, nullptr); }

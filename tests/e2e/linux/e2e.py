@@ -332,6 +332,10 @@ def override_windows():
     return found
 
 
+def protocols(run):
+    return sh("xprop", "-id", run.window, "WM_PROTOCOLS", check=False).stdout.decode()
+
+
 def open_edit_menu(run):
     """Right-clicks the answer field; the menu window that opens."""
     before = set(override_windows())
@@ -967,6 +971,12 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                  ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
                  ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
                   "windowclose"),
+                 # Held, the window offers the manager no close request
+                 # (WM_DELETE_WINDOW), so the manager ends its connection.
+                 ("stopped while typing, the manager's close", "typing", signal.SIGSTOP,
+                  "managerclose"),
+                 # The server goes on: so do the keys, and the offer.
+                 ("stopped while typing, then resumed", "typing", signal.SIGSTOP, "resume"),
                  # The key was on its way as the server died: no answer ever comes.
                  ("killed while it holds a key", "typing", signal.SIGSTOP, "kill the server")]
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
@@ -998,7 +1008,15 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                                 FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1]
                                 == b"0x0")
                     run.type("c")
-                    if ending == "confirm":
+                    if ending in ("managerclose", "resume"):
+                        wait_for("the close request withdrawn while the key is held",
+                                 lambda: "WM_DELETE_WINDOW" not in protocols(run))
+                    if ending == "resume":
+                        server.send_signal(signal.SIGCONT)
+                        wait_for("the close request offered again",
+                                 lambda: "WM_DELETE_WINDOW" in protocols(run))
+                        self.confirm_and_check(run, b"abc\r\n")
+                    elif ending == "confirm":
                         self.confirm_and_check(run, b"abc\r\n")
                     else:
                         started = time.monotonic()
@@ -1006,6 +1024,8 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                             os.kill(run.pid, signal.SIGTERM)
                         elif ending == "windowclose":
                             xdotool("windowclose", run.window)
+                        elif ending == "managerclose":
+                            sh("wmctrl", "-i", "-c", hex(run.window))
                         else:
                             server.kill()
                         code, _ = run.wait_exit(timeout=5)
