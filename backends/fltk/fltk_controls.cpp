@@ -142,6 +142,29 @@ void FormWindow::draw() {
   }
 }
 
+namespace {
+
+void PrepareFonts(Fl_Group& group) {
+  for (int i = 0; i < group.children(); ++i) {
+    Fl_Widget* child = group.child(i);
+    if (auto* panel = dynamic_cast<PanelWidget*>(child)) {
+      panel->PrepareCaption();
+      PrepareFonts(*panel);
+    } else if (auto* input = dynamic_cast<Fl_Input*>(child)) {
+      fl_font(input->textfont(), input->textsize());
+    }
+  }
+}
+
+}  // namespace
+
+void FormWindow::PrepareFirstPaint() {
+  // Between the map and the first expose the program only waits: fontconfig's
+  // match and Xft's open of each face, and the glyphs of the captions, take
+  // about 2 ms that the prompt would otherwise wait for once exposed.
+  if (!painted_ && AwaitFontconfig().state == FontsOutcome::kReady) PrepareFonts(*this);
+}
+
 void FormWindow::flush() {
   // The first paint goes straight to the window: setting up the double
   // buffer asks the server about the extension and its visuals, and right
@@ -201,12 +224,7 @@ void PanelWidget::draw() {
       fl_push_clip(x(), y(), w(), h());
       fl_font(ToFlFont(panel_.Font), FontPixels(panel_));
       fl_color(ToFlColor(panel_.Font.Color));
-      if (cut_width_ != w()) {
-        cut_width_ = w();
-        cut_ = FitCentred(caption_, w(), [](std::string_view c) {
-          return fl_width(c.data(), static_cast<int>(c.size()));
-        });
-      }
+      CutCaption();
       const int ty = y() + (h() - fl_height()) / 2 + fl_height() - fl_descent();
       fl_draw(caption_.c_str() + cut_.begin, static_cast<int>(cut_.end - cut_.begin), x() + cut_.x,
               ty);
@@ -214,6 +232,20 @@ void PanelWidget::draw() {
     }
   }
   draw_children();
+}
+
+void PanelWidget::CutCaption() {
+  if (cut_width_ == w()) return;
+  cut_width_ = w();
+  cut_ = FitCentred(caption_, w(), [](std::string_view c) {
+    return fl_width(c.data(), static_cast<int>(c.size()));
+  });
+}
+
+void PanelWidget::PrepareCaption() {
+  if (caption_.empty()) return;
+  fl_font(ToFlFont(panel_.Font), FontPixels(panel_));
+  CutCaption();  // loads the caption's glyphs too
 }
 
 int PanelWidget::handle(int event) {

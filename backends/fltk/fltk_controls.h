@@ -37,6 +37,10 @@ class FormWindow : public Fl_Double_Window {
   void EndDrag() { drag_.active = false; }
   // Its first paint has been done (the manager has mapped it by then).
   bool Painted() const { return painted_; }
+  // With fontconfig ready and the manager still mapping the window: opens
+  // the faces the first paint draws with and measures the captions, work
+  // that paint would otherwise do after the window is exposed.
+  void PrepareFirstPaint();
 
  protected:
   void draw() override;
@@ -62,12 +66,16 @@ class PanelWidget : public Fl_Group {
   PanelWidget(TPanel& panel, const TRect& r);
   // The caption, colour or font changed.
   void Update();
+  // Opens the caption's face and measures it, ahead of its first draw.
+  void PrepareCaption();
 
  protected:
   void draw() override;
   int handle(int event) override;
 
  private:
+  void CutCaption();  // with the caption's font set
+
   TPanel& panel_;
   std::string caption_;
   CaptionCut cut_;      // what of the caption shows at the width it was cut for

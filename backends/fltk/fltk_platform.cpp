@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backends/fltk/fltk_controls.h"
 #include "backends/fltk/fltk_error_box.h"
 #include "backends/fltk/fltk_form_peer.h"
 #include "backends/fltk/fontconfig_start.h"
@@ -137,6 +138,8 @@ CannotShow FltkPlatform::ReadyToShow() {
   if (!canvas::AnyFontInstalled()) {
     return {CannotShow::kNoFont, "fontconfig lists no font (see FONTCONFIG_FILE)"};
   }
+  // The manager is still mapping the window: its first paint's faces open now.
+  if (auto* window = dynamic_cast<FormWindow*>(Fl::first_window())) window->PrepareFirstPaint();
   return {};
 }
 
