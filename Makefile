@@ -61,7 +61,9 @@ bench: deps-bench build-linux
 	@bench/startup/chart build/bench/startup.txt build/bench/startup.png | tee build/bench/startup-goals.txt
 	@if [ "$$(id -u)" = 0 ] && command -v perf >/dev/null; then \
 	  bench/startup/tick 20 | tee build/bench/tick.txt; \
-	else echo "bench: the first image against its tick needs root and perf (bench/startup/tick)"; fi
+	  bench/startup/phases 20 | tee build/bench/phases.txt; \
+	else echo "bench: the first image against its tick and the start-up's phases need root and perf" \
+	  "(bench/startup/tick, bench/startup/phases)"; fi
 	@bench/windows/run
 
 bench-docs:

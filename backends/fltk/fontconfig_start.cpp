@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "backends/fltk/x11_display.h"
 #include "backends/posix/close_signals.h"
 #include "canvas/glyph_cache.h"
 #include "forms/types.h"
@@ -62,6 +63,7 @@ bool g_answered = false;
 
 void* SetUp(void*) {
   int result = kFailed;
+  x11::ReadAheadForToolkit();
   if (FcInit()) {
     // The faces the program's text is drawn with, by the canvas and by
     // FLTK's Xft (which falls back on "sans", and ends the program when that

@@ -8,6 +8,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,12 @@ void OpenToolkit() {
   if (open || !g_display) return;
   open = true;
   OpenFltkDisplay(g_display);
+}
+
+void ReadAheadForToolkit() {
+  XSupportsLocale();
+  // Never closed: FLTK's own load of it keeps it for the program's life too.
+  ::dlopen("libXrandr.so.2", RTLD_LAZY);
 }
 
 void PrepareInputMethodLocale() {

@@ -25,6 +25,12 @@ void InstallErrorHandlers();
 // first FLTK call that needs the display, not by OpenDisplay, so that the
 // form (and its timer) need not wait for it. Once; later calls do nothing.
 void OpenToolkit();
+// What OpenToolkit would read from disk, read ahead on fontconfig's start-up
+// thread while the main thread is busy with the display: Xlib's tables for
+// the user's locale (about 1 ms; Xlib keeps them under a lock of its own)
+// and the RandR library FLTK 1.3 loads to follow screen changes (0.5 ms;
+// found loaded then). Safe beside the main thread's Xlib calls.
+void ReadAheadForToolkit();
 // Calls `on_destroyed` when another client destroys one of our top-level
 // windows (xdotool windowclose): FLTK would go on as if it were still there.
 void WatchForDestroyedWindows(void (*on_destroyed)(Fl_Window& window));

@@ -61,6 +61,10 @@ void KeepInstanceSelection() {
 
 InstanceGuard ClaimInstanceSelection(const std::string& name, void** connection, std::string* why) {
   *connection = nullptr;
+  // The first call to Xlib: fontconfig's start-up thread reads Xlib's
+  // locale tables beside the main thread (libX11 1.8 and later do this by
+  // themselves; earlier ones need it asked).
+  XInitThreads();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return InstanceGuard::Unavailable;
   InstallErrorHandlers();
