@@ -6,8 +6,11 @@
 // main thread has been held for a moment in one of Xlib's waits (poll, where
 // the loop waits in select) with no event or turn of the loop done, ends the
 // program with code 0 and one line: the one-copy guard goes with the
-// connection. Anywhere else (our own handlers, the answer's write) the close
-// is the message loop's, as always.
+// connection. The manager's close request, which only the held connection
+// receives, is let through another way: while a key holds the main thread,
+// the window stops offering WM_DELETE_WINDOW, and the manager ends the
+// connection instead. Anywhere else (our own handlers, the answer's write)
+// the close is the message loop's, as always.
 #pragma once
 
 class Fl_Window;
