@@ -203,17 +203,6 @@ std::string GlyphCache::FacePath(const std::string& family, TFontStyles style) {
   return f ? f->path : std::string();
 }
 
-bool AnyFontInstalled() {
-  FcConfig* config = FcConfigGetCurrent();
-  if (!config) return false;
-  for (FcSetName set : {FcSetSystem, FcSetApplication}) {
-    if (const FcFontSet* fonts = FcConfigGetFonts(config, set); fonts && fonts->nfont > 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 namespace {
 
 // A file name as the text of a <glob> in fontconfig's XML.

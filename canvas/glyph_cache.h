@@ -59,10 +59,6 @@ class GlyphCache {
   std::unique_ptr<Impl> impl_;
 };
 
-// Whether fontconfig knows any font at all (a minimal container, or
-// FONTCONFIG_FILE naming an empty configuration, may leave it none).
-bool AnyFontInstalled();
-
 // Leaves fontconfig without the faces it lists for `families` (every style)
 // that cannot be read (no read permission, a truncated file), so that the
 // next best face serves them, for the canvas and for a toolkit sharing

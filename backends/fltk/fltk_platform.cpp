@@ -135,9 +135,6 @@ CannotShow FltkPlatform::ReadyToShow() {
     case FontsOutcome::kReady:
       break;
   }
-  if (!canvas::AnyFontInstalled()) {
-    return {CannotShow::kNoFont, "fontconfig lists no font (see FONTCONFIG_FILE)"};
-  }
   // The manager is still mapping the window: its first paint's faces open now.
   if (auto* window = dynamic_cast<FormWindow*>(Fl::first_window())) window->PrepareFirstPaint();
   return {};

@@ -15,7 +15,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 
 #include "backends/fltk/x11_display.h"
 #include "backends/posix/close_signals.h"
+#include "backends/posix/posix_system.h"
 #include "canvas/glyph_cache.h"
 #include "forms/types.h"
 
@@ -76,25 +76,19 @@ void* SetUp(void*) {
   return nullptr;
 }
 
-long NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 FontsOutcome None(const char* why) { return {FontsOutcome::kNone, why}; }
 
 FontsOutcome Wait() {
   if (g_done[0] < 0) return None("not enough memory for fontconfig's set-up");
   const int close_signals = posix::InstallCloseSignals();
-  const long until = NowMs() + kLimitMs;
+  const long until = posix::MonotonicMs() + kLimitMs;
   for (;;) {
     const int result = g_result.load(std::memory_order_acquire);
     if (result == kDone) return {};
     if (result == kFailed) return None("fontconfig could not load its configuration");
     if (result == kUnreadable) return None("fontconfig lists no font that can be read");
     pollfd fds[2] = {{g_done[0], POLLIN, 0}, {close_signals, POLLIN, 0}};
-    const long left = until - NowMs();
+    const long left = until - posix::MonotonicMs();
     if (left <= 0) return None("fontconfig did not finish its set-up (a font file that blocks?)");
     const int n = ::poll(fds, close_signals >= 0 ? 2 : 1, static_cast<int>(left));
     if (n < 0 && errno != EINTR) return None("cannot wait for fontconfig");

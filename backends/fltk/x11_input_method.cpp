@@ -17,7 +17,6 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +24,7 @@
 
 #include "backends/fltk/x11_hang_watch.h"
 #include "backends/fltk/x11_internal.h"
+#include "backends/posix/posix_system.h"
 
 namespace bq::fltk::x11 {
 
@@ -44,12 +44,6 @@ std::string ServerName() {
   return name;
 }
 
-long NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // Whether the owner of `server` answers a request for its locales in time.
 bool ServerAnswers(Display* display, Atom server) {
   const Atom locales = XInternAtom(display, "LOCALES", False);
@@ -60,14 +54,14 @@ bool ServerAnswers(Display* display, Atom server) {
   XConvertSelection(display, server, locales, locales, asker, CurrentTime);
   XFlush(display);
   bool answered = false;
-  const long until = NowMs() + kServerAnswerMs;
+  const long until = posix::MonotonicMs() + kServerAnswerMs;
   for (;;) {
     XEvent event;
     if (XCheckTypedWindowEvent(display, asker, SelectionNotify, &event)) {
       answered = event.xselection.property != None;
       break;
     }
-    const long left = until - NowMs();
+    const long left = until - posix::MonotonicMs();
     if (left <= 0) break;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     ::poll(&fd, 1, static_cast<int>(left));

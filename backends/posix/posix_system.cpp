@@ -115,6 +115,12 @@ ProgramLocation FindProgram() {
   return ProgramFromExecName(reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
 }
 
+long MonotonicMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
 std::uint32_t MonotonicClock() {
   timespec ts{};
   if (::clock_gettime(CLOCK_MONOTONIC, &ts) == 0) {

@@ -38,6 +38,8 @@ ProgramLocation FindProgram();
 // Low 32 bits of the monotonic clock in nanoseconds: it moves between two
 // characters of one drawing, so neighbouring cells get different draws.
 std::uint32_t MonotonicClock();
+// The monotonic clock in milliseconds, for deadlines.
+long MonotonicMs();
 
 // `bytes` as valid UTF-8: well-formed sequences stay, any other byte is taken
 // as the Latin-1 character of that value.
