@@ -2,6 +2,7 @@
 // protocol and the application object. Everything native goes through Platform.
 #include "forms/forms.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace bq {
@@ -69,8 +70,17 @@ TWinControl::TWinControl(TWinControl* parent, std::string name)
 void TWinControl::SetFocus() {
   TForm* form = OwnerForm();
   if (!form) return;
-  form->active_ = this;
+  form->SetActive(this);
   if (form->Peer()) form->Peer()->SetFocus(*this);
+}
+
+bool TWinControl::Focused() const {
+  const TForm* form = OwnerForm();
+  return form && form->ActiveControl() == this;
+}
+
+void TWinControl::FocusEvent() {
+  if (TForm* form = OwnerForm()) form->SetActive(this);
 }
 
 // --- TImage
@@ -166,18 +176,77 @@ void TForm::ScaleForPixelsPerInch(int ppi) {
   ppi_ = ppi;
 }
 
+std::vector<TWinControl*> TForm::TabOrderList() const {
+  std::vector<TWinControl*> out;
+  const std::vector<TControl*> controls = Controls();
+  // Depth first: each parent's own controls by TabOrder (creation order
+  // among equals), each followed by its controls in turn.
+  auto walk = [&](auto&& self, const TWinControl* parent) -> void {
+    std::vector<TWinControl*> children;
+    for (TControl* c : controls) {
+      auto* win = dynamic_cast<TWinControl*>(c);
+      if (win && win->Parent() == parent) children.push_back(win);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) {
+                       return a->TabOrder < b->TabOrder;
+                     });
+    for (TWinControl* child : children) {
+      if (child->TabStop) out.push_back(child);
+      self(self, child);
+    }
+  };
+  walk(walk, this);
+  return out;
+}
+
+void TForm::SetActive(TWinControl* control) {
+  if (active_ == control) return;
+  TWinControl* left = active_;
+  active_ = control;
+  if (!peer_) return;
+  for (TWinControl* c : {left, control}) {
+    if (auto* button = dynamic_cast<TSpeedButton*>(c)) peer_->Invalidate(*button);
+  }
+}
+
+void TForm::SelectNext(bool forward) {
+  const std::vector<TWinControl*> order = TabOrderList();
+  if (order.empty()) return;
+  const auto at = std::find(order.begin(), order.end(), active_);
+  std::size_t next = 0;
+  if (at == order.end()) {
+    next = forward ? 0 : order.size() - 1;
+  } else {
+    const std::size_t i = static_cast<std::size_t>(at - order.begin());
+    next = forward ? (i + 1) % order.size() : (i + order.size() - 1) % order.size();
+  }
+  order[next]->SetFocus();
+}
+
+bool TForm::KeyEvent(TKeyAction action) {
+  switch (action) {
+    case TKeyAction::FocusNext:
+    case TKeyAction::FocusPrevious:
+      SelectNext(action == TKeyAction::FocusNext);
+      return true;
+    case TKeyAction::Press:
+      if (auto* button = dynamic_cast<TSpeedButton*>(active_)) {
+        button->ClickEvent();
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
 void TForm::Show() {
   if (!peer_) peer_ = CurrentPlatform()->CreateFormPeer(*this);
   // Chosen before the window appears, so that its first keys already go to
-  // the control (controls come in creation order, which is the tab order).
+  // the control: the first of the tab order.
   if (!active_) {
-    for (TControl* control : Controls()) {
-      auto* win = dynamic_cast<TWinControl*>(control);
-      if (win && win->TabStop) {
-        active_ = win;
-        break;
-      }
-    }
+    const std::vector<TWinControl*> order = TabOrderList();
+    if (!order.empty()) active_ = order.front();
   }
   visible_ = true;
   peer_->Show();

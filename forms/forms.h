@@ -26,6 +26,10 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // the main form end the program).
 enum class TCloseAction { caNone, caHide };
 enum class TFormBorderStyle { bsNone, bsSingle };
+// What the keyboard asks of a form, whatever keys a backend maps onto it (Tab
+// and Shift+Tab; Space and Enter): the focus to the next or the previous
+// control of the tab order, or a press of the focused button.
+enum class TKeyAction { FocusNext, FocusPrevious, Press };
 
 // The window-message vocabulary the design speaks to its form through
 // TForm::Perform. Only the move with the mouse is understood.
@@ -99,11 +103,20 @@ class TWinControl : public TControl {
   TWinControl(TWinControl* parent, std::string name);
   // Keyboard focus; before the form is shown it is remembered as the form's active control.
   void SetFocus();
+  // The form's active control: the one the keys go to while the form has them.
+  bool Focused() const;
+  // Backend entry: the system gave this control the keyboard focus (a click
+  // in the field): it becomes the form's active control, so that Tab goes on
+  // from here. The peer is not asked to focus it again.
+  void FocusEvent();
   TColor Color = clBtnFace;
   TFont Font;
   // Takes the focus from the keyboard's tab order; a form being shown gives
   // the focus to the first such control unless another was chosen.
   bool TabStop = false;
+  // The place among its parent's controls in the tab order, lowest first;
+  // equal ones go in creation order. A parent's controls follow the parent.
+  int TabOrder = 0;
 };
 
 // Flat: a coloured area with no bevel, and an optional caption centred in one line.
@@ -146,14 +159,19 @@ class TEdit : public TWinControl {
 
 // A flat glyph button: the parent's colour with the glyph centred on it, no
 // edge at rest, a raised edge under the pointer, a sunken one (and the glyph
-// one pixel down and right) while the left button holds it down. It never
-// takes the keyboard focus. The behaviour is all here; a backend reports the
-// pointer and paints Face().
+// one pixel down and right) while the left button holds it down. It takes the
+// keyboard focus from the tab order, never from the pointer (a click leaves
+// the focus in the answer field), and a press of the focused button from the
+// keyboard is a click. The behaviour is all here; a backend reports the
+// pointer, paints Face() and, while the button is Focused(), the system's
+// focus mark round FocusRect().
 enum class TButtonEdge { None, Raised, Sunken };
 
-class TSpeedButton : public TControl {
+class TSpeedButton : public TWinControl {
  public:
-  using TControl::TControl;
+  TSpeedButton(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
+    TabStop = true;
+  }
   const Picture* Glyph = nullptr;  // its bottom-left pixel is the transparent colour
   TNotifyEvent OnClick;
 
@@ -172,6 +190,9 @@ class TSpeedButton : public TControl {
 
   bool Held() const { return held_; }
   TButtonEdge Edge() const;
+  // Where the focus mark goes, in the button's own pixels: inside the edge,
+  // with a gap that grows with the form's density.
+  TRect FocusRect() const;
   // The button as it looks now, Width() x Height() pixels (0x00RRGGBB, top row
   // first). `resolve` turns a colour, system colours included, into a pixel
   // the way the backend shows it.
@@ -219,6 +240,16 @@ class TForm : public TWinControl {
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
   std::vector<TControl*> Controls() const;
   TWinControl* ActiveControl() const { return active_; }
+  // The controls that take the focus from the keyboard, in tab order.
+  std::vector<TWinControl*> TabOrderList() const;
+  // The focus to the next (or the previous) control of the tab order after
+  // the active one, round from the last to the first.
+  void SelectNext(bool forward);
+  // Backend entry: a key the form answers (TKeyAction). True when the form
+  // acted on it, and the backend then drops the key; false lets the key go
+  // on to the focused control (Space types a blank into the answer field;
+  // Enter there does nothing).
+  bool KeyEvent(TKeyAction action);
 
   // Designed at 96 pixels per inch; scales every control's edges for `ppi`.
   void ScaleForPixelsPerInch(int ppi);
@@ -254,6 +285,9 @@ class TForm : public TWinControl {
 
  private:
   friend class TWinControl;
+  // The active control becomes `control`; the buttons it leaves and enters
+  // are repainted, since their focus mark comes or goes.
+  void SetActive(TWinControl* control);
   std::vector<std::unique_ptr<TComponent>> components_;
   std::unique_ptr<FormPeer> peer_;
   TWinControl* active_ = nullptr;

@@ -47,6 +47,14 @@ TButtonEdge TSpeedButton::Edge() const {
   return hover_ ? TButtonEdge::Raised : TButtonEdge::None;
 }
 
+TRect TSpeedButton::FocusRect() const {
+  // Inside the one-pixel edge with a pixel between, at 96 ppi; more with the density.
+  const TForm* form = OwnerForm();
+  const int ppi = form ? form->PixelsPerInch() : 96;
+  const int inset = std::max(2, (2 * ppi + 48) / 96);
+  return {inset, inset, std::max(inset, Width() - inset), std::max(inset, Height() - inset)};
+}
+
 std::vector<std::uint32_t> TSpeedButton::Face(std::uint32_t (*resolve)(TColor)) const {
   const int w = std::max(Width(), 0), h = std::max(Height(), 0);
   const std::uint32_t face = resolve(Parent() ? Parent()->Color : clBtnFace);

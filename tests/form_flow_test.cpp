@@ -32,6 +32,91 @@ TEST_F(Form, TheAnswerFieldHasTheFocusAsTheWindowAppears) {
   EXPECT_EQ(platform.log, (std::vector<std::string>{"show", "focus Edit1"}));
 }
 
+// Every action by the keyboard: Tab and Shift+Tab go round the field and the
+// two buttons, whatever order the design made them in; each button's focus
+// mark comes and goes with a repaint.
+TEST_F(Form, TabGoesRoundTheFieldAndTheButtons) {
+  TNolt& f = Start();
+  platform.FireTimers();
+  EXPECT_EQ(f.TabOrderList(),
+            (std::vector<TWinControl*>{f.Edit1, f.SpeedButton1, f.SpeedButton2}));
+  const auto next = TKeyAction::FocusNext, previous = TKeyAction::FocusPrevious;
+  const struct {
+    TKeyAction key;
+    TWinControl* to;
+    std::vector<std::string> log;
+  } steps[] = {
+      {next, f.SpeedButton1, {"invalidate SpeedButton1", "focus SpeedButton1"}},
+      {next, f.SpeedButton2,
+       {"invalidate SpeedButton1", "invalidate SpeedButton2", "focus SpeedButton2"}},
+      {next, f.Edit1, {"invalidate SpeedButton2", "focus Edit1"}},
+      {previous, f.SpeedButton2, {"invalidate SpeedButton2", "focus SpeedButton2"}},
+      {previous, f.SpeedButton1,
+       {"invalidate SpeedButton2", "invalidate SpeedButton1", "focus SpeedButton1"}},
+      {previous, f.Edit1, {"invalidate SpeedButton1", "focus Edit1"}},
+  };
+  for (const auto& step : steps) {
+    platform.log.clear();
+    EXPECT_TRUE(f.KeyEvent(step.key));
+    EXPECT_EQ(f.ActiveControl(), step.to);
+    EXPECT_TRUE(step.to->Focused());
+    EXPECT_EQ(platform.log, step.log) << step.to->Name();
+  }
+}
+
+// The keys as a user without a mouse would press them, after typing "11":
+// only a press of a focused button acts; in the field it is left to the
+// field (Enter does nothing there, Space is a blank). Refresh puts the focus
+// back into the field; confirm writes and closes.
+TEST_F(Form, APressOfTheFocusedButtonIsItsClick) {
+  const auto next = TKeyAction::FocusNext, previous = TKeyAction::FocusPrevious,
+             press = TKeyAction::Press;
+  const struct {
+    const char* keys;
+    std::vector<TKeyAction> actions;
+    bool refreshed, written;
+  } rows[] = {
+      {"Return", {press}, false, false},
+      {"Tab Space", {next, press}, true, false},
+      {"Tab Tab Space", {next, next, press}, false, true},
+      {"Shift+Tab Space", {previous, press}, false, true},
+      {"Tab Tab Tab Space", {next, next, next, press}, false, false},
+  };
+  for (const auto& row : rows) {
+    std::filesystem::remove(result());
+    TNolt& f = Start();
+    platform.FireTimers();
+    platform.Type(*f.Edit1, "11");
+    bool acted = false;
+    for (TKeyAction action : row.actions) acted = f.KeyEvent(action);
+    EXPECT_EQ(acted, row.refreshed || row.written) << row.keys;
+    EXPECT_EQ(Canvas(f)->fills, row.refreshed ? 2 : 1) << row.keys;
+    EXPECT_EQ(std::filesystem::exists(result()), row.written) << row.keys;
+    if (row.written) {
+      EXPECT_EQ(ReadFile(result()), "11\r\n") << row.keys;
+    } else {
+      EXPECT_EQ(f.ActiveControl(), f.Edit1) << row.keys;
+    }
+    EXPECT_EQ(f.Visible(), !row.written) << row.keys;
+  }
+}
+
+// A click in the field takes the focus there: Tab goes on from the field,
+// not from the button Tab last reached.
+TEST_F(Form, TabGoesOnFromWhereTheSystemPutTheFocus) {
+  TNolt& f = Start();
+  platform.FireTimers();
+  f.KeyEvent(TKeyAction::FocusNext);
+  f.KeyEvent(TKeyAction::FocusNext);
+  platform.log.clear();
+  f.Edit1->FocusEvent();
+  EXPECT_EQ(f.ActiveControl(), f.Edit1);
+  EXPECT_EQ(platform.log, std::vector<std::string>{"invalidate SpeedButton2"})
+      << "the system has focused the field already";
+  f.KeyEvent(TKeyAction::FocusNext);
+  EXPECT_EQ(f.ActiveControl(), f.SpeedButton1);
+}
+
 TEST_F(Form, TakesChallengeAndCaptionFromTheArguments) {
   const struct {
     std::vector<std::string> args;

@@ -125,6 +125,19 @@ TEST_F(SpeedButton, LooksFlatRaisedOrSunkenAndRepaintsOnlyWhenThatChanges) {
   EXPECT_EQ(platform.log, (std::vector<std::string>{"invalidate Button"}));
 }
 
+// The focus mark goes inside the edge with a gap, both scaled with the form.
+TEST_F(SpeedButton, TheFocusMarkSitsInsideTheEdgeAtEveryDensity) {
+  const struct {
+    int ppi;
+    TRect mark;
+  } cases[] = {{96, {2, 2, 6, 4}}, {144, {3, 3, 9, 6}}, {192, {4, 4, 12, 8}}};
+  for (const auto& c : cases) {
+    ButtonForm scaled;
+    scaled.ScaleForPixelsPerInch(c.ppi);
+    EXPECT_EQ(scaled.button->FocusRect(), c.mark) << c.ppi;
+  }
+}
+
 TEST_F(SpeedButton, PaintsTheGlyphCentredOnTheParentsColourAndShiftsItWhenPressed) {
   const std::uint32_t panel = PixelOf(RGB(10, 20, 30)), light = 0xFFFFFF, dark = 0x808080;
   // At rest: no edge; the glyph at ((8 - 4) / 2, (6 - 2) / 2); its ground shows the panel.

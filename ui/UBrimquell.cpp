@@ -50,6 +50,7 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   SpeedButton1->Hint = d::kRefreshHint;
   SpeedButton1->ShowHint = true;
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  SpeedButton1->TabOrder = d::kSpeedButton1TabOrder;
 
   SpeedButton2 = Make<TSpeedButton>(Panel5, d::kSpeedButton2.name);
   Place(SpeedButton2, d::kSpeedButton2);
@@ -57,11 +58,13 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   SpeedButton2->Hint = d::kConfirmHint;
   SpeedButton2->ShowHint = true;
   SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+  SpeedButton2->TabOrder = d::kSpeedButton2TabOrder;
 
   Edit1 = Make<TEdit>(Panel5, d::kEdit1.name);
   Place(Edit1, d::kEdit1);
   Edit1->Color = d::kEditColor;
   Edit1->Font = Font;
+  Edit1->TabOrder = d::kEdit1TabOrder;
 
   Panel1 = MakePanelLook(Make<TPanel>(this, d::kPanel1.name));
   Place(Panel1, d::kPanel1);

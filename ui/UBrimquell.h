@@ -16,7 +16,7 @@ class TNolt : public TForm {
   TPanel* Panel5;              // the bottom bar holding the next three
   TSpeedButton* SpeedButton1;  // refresh: draws a new challenge
   TSpeedButton* SpeedButton2;  // confirm: writes the answer and closes
-  TEdit* Edit1;                // the answer field, the only control that takes the focus
+  TEdit* Edit1;                // the answer field, first in the tab order before the buttons
   TPanel* Panel1;              // the header: the prompt, and the handle that moves the window
   TPanel* Panel4;              // the right side strip beside the image
   TPanel* Panel3;              // the left side strip beside the image

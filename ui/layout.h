@@ -30,6 +30,12 @@ constexpr ControlDesign kPanel4{"Panel4", 283, 25, 3, 104};             // right
 constexpr ControlDesign kPanel3{"Panel3", 0, 25, 3, 104};               // left: side strip
 constexpr ControlDesign kImage1{"Image1", 3, 25, 280, 104};             // the rest: the challenge
 
+// The tab order in the bar: the answer field first (the focus at the start),
+// then refresh, then confirm, and round again.
+constexpr int kEdit1TabOrder = 0;
+constexpr int kSpeedButton1TabOrder = 1;
+constexpr int kSpeedButton2TabOrder = 2;
+
 constexpr int kGlyphSize = 32;  // pixels square, both glyphs, as designed
 
 constexpr TColor kPanelColor = 11696987;  // 0x00B27B5B: red 91, green 123, blue 178
