@@ -28,7 +28,7 @@ from common.process import wait_for  # noqa: E402
 from common.x11 import focused_window, windows_named, xdotool  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[3]
-LINUX = ROOT / "build" / "linux"
+LINUX = ROOT / os.environ.get("BQ_LINUX_BUILD", "build/linux")
 WINDOWS = ROOT / "build" / "windows"
 PROGRAM = LINUX / "Brimquell"
 EXE = WINDOWS / "Brimquell.exe"

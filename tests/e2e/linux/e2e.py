@@ -25,7 +25,8 @@ from common import cases, launch, screen, shared_cases, x11  # noqa: E402
 from common.process import sh, wait_for  # noqa: E402
 from common.x11 import geometry, windows_named, xdotool  # noqa: E402
 
-BUILD = cases.ROOT / "build" / "linux"
+# BQ_LINUX_BUILD names another build tree of the Linux program (build/linux-x11).
+BUILD = cases.ROOT / os.environ.get("BQ_LINUX_BUILD", "build/linux")
 PROGRAM = BUILD / "Brimquell"
 FIXTURE = BUILD / "tests" / "bq-x-fixture"
 

@@ -1,0 +1,29 @@
+// The Linux program's entry: the arguments as the system split them, --help
+// and --version answered here, then the shared start-up on the X11 platform.
+// Exit code 0 on every path.
+#include <malloc.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "app/command_line.h"
+#include "app/startup.h"
+#include "backends/posix/posix_system.h"
+#include "backends/x11/info_options.h"
+#include "backends/x11/x11_platform.h"
+
+int main(int argc, char** argv) {
+  bq::posix::PrepareStandardStreams();
+  // One malloc arena for every thread: fontconfig's start-up thread would
+  // otherwise get an arena of its own, whose pages stay mapped for the
+  // program's life for allocations that never contend.
+  mallopt(M_ARENA_MAX, 1);
+  std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
+  // Asked before the instance guard and the display: either may be missing or taken.
+  if (const auto info = bq::x11::InfoFor(args, bq::posix::FindProgram().path)) {
+    std::fputs(info->c_str(), stdout);
+    return 0;
+  }
+  bq::x11::X11Platform platform;
+  return bq::RunBrimquell(platform, std::move(args));
+}

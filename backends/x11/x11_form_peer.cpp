@@ -1,0 +1,215 @@
+// A form on our own X window: the peer builds one widget per control, keeps
+// them in step with the controls and carries out the form's actions.
+// What this backend honours of the widget layer:
+//   form           bounds, Caption (the window title; the main form goes by the
+//                  application's Title), Color, BorderStyle, close requests
+//   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
+//   TImage         bounds, the picture, OnMouseDown
+//   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
+//   TSpeedButton   bounds, Glyph, TSpeedButton's look and clicks
+//   every control  Hint with ShowHint; focus; BeginUserMove, with or without a window manager
+#include "backends/x11/x11_form_peer.h"
+
+#include <unordered_map>
+
+#include "backends/x11/x11_controls.h"
+#include "backends/x11/x11_state.h"
+#include "backends/x11/x11_tooltip.h"
+#include "backends/x11/x11_widget.h"
+#include "backends/x11/x11_window_actions.h"
+#include "forms/forms.h"
+#include "ui/pictures.h"
+
+namespace bq::x11 {
+
+namespace {
+
+// How often and how long to retry giving the keyboard focus to a window that
+// is not viewable yet (the window manager is still mapping it), and keeping
+// its place once the manager has placed it.
+constexpr long kRetryMs = 20;
+constexpr int kRetries = 100;
+
+class FormPeerImpl : public X11FormPeer {
+ public:
+  FormPeerImpl(State& state, Faces& faces, TForm& form) : state_(state), faces_(faces), form_(form) {
+    const TRect& r = form.BoundsRect();
+    window_ = std::make_unique<TopLevel>(state, r, RgbOf(form.Color), false);
+    WindowLook look;
+    look.name = WindowName();
+    if (Application) look.class_name = Application->Title;
+    look.borderless = form.BorderStyle == TFormBorderStyle::bsNone;
+    SetTopLevelProperties(state, window_->Id(), r, look);
+    const ui::PictureSizes icons = ui::AppIcons();
+    SetIcons(state, window_->Id(), icons.sizes, icons.count);
+    for (TControl* control : form.Controls()) AddWidget(*control);
+    tooltips_ = std::make_unique<Tooltips>(
+        state, *window_, faces.Get("sans", TFontStyles(), PointsToPixels(form.Font.Size,
+                                                                         form.PixelsPerInch())));
+    window_->on_hover = [this](Widget* w) { tooltips_->Hover(w); };
+    window_->on_press = [this] { tooltips_->Hide(); };
+    window_->on_close = [this] { form_.Close(); };
+    window_->on_painted = [this] { StartKeepingPlace(); };
+  }
+
+  ~FormPeerImpl() override {
+    state_.loop.Cancel(focus_timer_);
+    state_.loop.Cancel(place_timer_);
+    tooltips_.reset();
+    window_.reset();
+  }
+
+  TopLevel& Window() override { return *window_; }
+
+  void PrepareFirstPaint() override {
+    if (window_->Painted()) return;
+    for (auto& [control, widget] : widgets_) {
+      if (auto* panel = dynamic_cast<PanelWidget*>(widget)) panel->Prepare();
+    }
+    if (field_) field_->Prepare();
+    window_->PaintPending();
+  }
+
+  void Show() override {
+    const TRect& r = form_.BoundsRect();
+    window_->NoteOrigin(r.Left, r.Top);
+    window_->Map();
+    XFlush(state_.display);
+  }
+
+  void Hide() override {
+    state_.loop.Cancel(focus_timer_);
+    state_.loop.Cancel(place_timer_);
+    focus_timer_ = place_timer_ = 0;
+    tooltips_->Hide();
+    window_->Unmap();
+    XSync(state_.display, False);
+  }
+
+  void ControlChanged(TControl& control) override {
+    if (&control == &form_) {
+      const TRect& r = form_.BoundsRect();
+      XMoveWindow(state_.display, window_->Id(), r.Left, r.Top);
+      if (r.Width() != window_->Width() || r.Height() != window_->Height()) {
+        window_->Resize(r.Width(), r.Height());
+      }
+      SetWindowName(state_, window_->Id(), WindowName());
+      return;
+    }
+    Widget* widget = WidgetOf(control);
+    if (!widget) return;
+    widget->SetRect(control.FormRect());
+    if (auto* panel = dynamic_cast<PanelWidget*>(widget)) panel->Update();
+  }
+
+  void Invalidate(TControl& control) override {
+    Widget* widget = WidgetOf(control);
+    if (auto* image = dynamic_cast<ImageWidget*>(widget)) {
+      image->Update();
+      // A new picture goes on screen at once, ahead of whatever else the
+      // handler asked for.
+      window_->PaintPending();
+      XFlush(state_.display);
+    } else if (widget) {
+      widget->Invalidate();
+    }
+  }
+
+  void SetFocus(TWinControl& control) override {
+    window_->SetFocus(WidgetOf(control));
+    // The window's X focus once it is viewable: retried from the loop, so
+    // that what the handler draws is not held up.
+    state_.loop.Cancel(focus_timer_);
+    focus_retries_ = kRetries;
+    focus_timer_ = state_.loop.After(0, [this] { RetryFocus(); });
+  }
+
+  std::string EditText(const TEdit& edit) const override {
+    return field_ && WidgetOf(edit) == field_ ? field_->Text() : std::string();
+  }
+
+  void SetEditText(TEdit& edit, const std::string& text) override {
+    if (field_ && WidgetOf(edit) == field_) field_->SetText(text);
+  }
+
+  void BeginUserMove() override {
+    const Pointer& p = window_->LastPress();
+    tooltips_->Hide();
+    window_->BeginDrag(p.x_root, p.y_root, static_cast<int>(p.button), WmCanMove(state_));
+  }
+
+ private:
+  // The window's name is what the task bar and the window switcher list. The
+  // main form goes by the application's title, as its task-bar button does
+  // on Windows; a borderless form's caption has no title bar to show in.
+  std::string WindowName() const {
+    if (Application && Application->MainForm() == &form_ && !Application->Title.empty()) {
+      return Application->Title;
+    }
+    return form_.Caption();
+  }
+
+  Widget* WidgetOf(const TControl& control) const {
+    auto it = widgets_.find(&control);
+    return it == widgets_.end() ? nullptr : it->second;
+  }
+
+  void AddWidget(TControl& control) {
+    const TRect r = control.FormRect();
+    Widget* widget = nullptr;
+    if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+      widget = window_->Add(std::make_unique<PanelWidget>(*panel, r, faces_));
+    } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
+      field_ = window_->Add(MakeField(state_, *edit, r, faces_));
+      widget = field_;
+    } else if (auto* image = dynamic_cast<TImage*>(&control)) {
+      widget = window_->Add(std::make_unique<ImageWidget>(*image, r, RgbOf(form_.Color)));
+    } else if (auto* button = dynamic_cast<TSpeedButton*>(&control)) {
+      widget = window_->Add(std::make_unique<ButtonWidget>(*button, r));
+    } else {
+      return;
+    }
+    // Each control shows its own hint when it asks to, whatever its parent says.
+    if (control.ShowHint) widget->hint = control.Hint;
+    widgets_[&control] = widget;
+  }
+
+  void RetryFocus() {
+    focus_timer_ = 0;
+    if (FocusWindow(state_, window_->Id()) || --focus_retries_ <= 0) return;
+    focus_timer_ = state_.loop.After(kRetryMs, [this] { RetryFocus(); });
+  }
+
+  // Not before the first paint: its questions to the server would hold that
+  // up, while the manager is still busy mapping the window.
+  void StartKeepingPlace() {
+    place_retries_ = kRetries;
+    place_timer_ = state_.loop.After(0, [this] { RetryPlace(); });
+  }
+
+  void RetryPlace() {
+    place_timer_ = 0;
+    if (KeepPlace(state_, window_->Id(), form_.Left(), form_.Top()) || --place_retries_ <= 0) {
+      return;
+    }
+    place_timer_ = state_.loop.After(kRetryMs, [this] { RetryPlace(); });
+  }
+
+  State& state_;
+  Faces& faces_;
+  TForm& form_;
+  std::unique_ptr<TopLevel> window_;
+  std::unique_ptr<Tooltips> tooltips_;
+  std::unordered_map<const TControl*, Widget*> widgets_;
+  FieldWidget* field_ = nullptr;
+  Loop::TimerId focus_timer_ = 0, place_timer_ = 0;
+  int focus_retries_ = 0, place_retries_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<X11FormPeer> MakeFormPeer(State& state, Faces& faces, TForm& form) {
+  return std::make_unique<FormPeerImpl>(state, faces, form);
+}
+
+}  // namespace bq::x11

@@ -1,0 +1,169 @@
+// The start-up in the order the core asks for it, the loop, the timers, the
+// error box, and the glue to the desktop (x11_desktop.h, x11_window_actions.h)
+// and system (backends/posix) services. Every way the window can end from
+// outside (the manager's close, a destroy by another client, SIGTERM, SIGINT,
+// SIGHUP) is the form's own close.
+#include "backends/x11/x11_platform.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "backends/posix/close_signals.h"
+#include "backends/x11/fonts_start.h"
+#include "backends/x11/x11_desktop.h"
+#include "backends/x11/x11_error_box.h"
+#include "backends/x11/x11_form_peer.h"
+#include "backends/x11/x11_guard.h"
+#include "backends/x11/x11_widget.h"
+#include "backends/x11/x11_window_actions.h"
+#include "canvas/glyph_cache.h"
+#include "canvas/memory_canvas.h"
+#include "forms/forms.h"
+#include "text/paths.h"
+
+namespace bq::x11 {
+
+// The folder is found and opened before anything else can happen: the answer
+// goes there, or nowhere, whatever becomes of the name later.
+X11Platform::X11Platform() : program_(posix::FindProgram()) {
+  files_.AnchorTo(std::string(FolderPart(program_.path, PathSeparators())),
+                  std::move(program_.folder));
+  // From the first moment: a signal that comes before the window is up
+  // closes it as soon as the loop runs.
+  close_signals_ = posix::InstallCloseSignals();
+}
+
+X11Platform::~X11Platform() {
+  // The last requests (the hand-back of the foreground) must reach the server
+  // before the process takes the connection down.
+  if (state_.display) XSync(state_.display, False);
+  faces_.reset();
+}
+
+InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
+  // One question to the display; the connection it opened stays for Connect.
+  auto guard = std::make_unique<Guard>();
+  std::string why;
+  const InstanceGuard result = guard->Claim(name, &connection_, &why);
+  if (result == InstanceGuard::Unavailable && !why.empty()) {
+    std::fprintf(stderr, "Brimquell: %s; going on as if no other copy ran\n", why.c_str());
+  }
+  if (result == InstanceGuard::Acquired) state_.guard = std::move(guard);
+  return result;
+}
+
+CannotShow X11Platform::Connect() {
+  // Xft draws with fontconfig, which it shares with the canvas.
+  canvas::GlyphCache::KeepFontconfig();
+  // The input method follows the user's character type, which picks the
+  // compose table and the encoding the method hands text back in. Only
+  // LC_CTYPE: numbers, messages and the rest stay in the C locale. Set
+  // before fontconfig's thread begins: no thread may run beside setlocale.
+  std::setlocale(LC_CTYPE, "");
+  std::string error;
+  if (!x11::Connect(state_, connection_, &error)) return {CannotShow::kNoDisplay, error};
+  connection_ = nullptr;
+  // Overlaps the form, the map and the manager's work; Xft's first face
+  // waits for it (ReadyToShow).
+  StartFontconfig();
+  faces_ = std::make_unique<Faces>(state_);
+  state_.loop.Watch(close_signals_, [this] {
+    if (posix::TakeCloseRequest()) CloseFromOutside();
+  });
+  return {};
+}
+
+// fontconfig has been loading while the window was made and mapped. With no
+// font to draw with nothing can be shown; a close signal while waiting is
+// the user's ending.
+CannotShow X11Platform::ReadyToShow() {
+  const FontsOutcome& fonts = AwaitFontconfig();
+  switch (fonts.state) {
+    case FontsOutcome::kClosed:
+      return {CannotShow::kClosed, {}};
+    case FontsOutcome::kNone:
+      return {CannotShow::kNoFont, fonts.why};
+    case FontsOutcome::kReady:
+      break;
+  }
+  // The manager is still mapping the window: its first paint is drawn now.
+  if (main_peer_) main_peer_->PrepareFirstPaint();
+  return {};
+}
+
+std::unique_ptr<FormPeer> X11Platform::CreateFormPeer(TForm& form) {
+  auto peer = MakeFormPeer(state_, *faces_, form);
+  if (Application && Application->MainForm() == &form) {
+    main_peer_ = peer.get();
+    peer->Window().on_destroyed = [this] { CloseFromOutside(); };
+  }
+  return peer;
+}
+
+void X11Platform::CloseFromOutside() {
+  if (error_box_) error_box_->Dismiss();
+  if (Application && Application->MainForm()) Application->MainForm()->Close();
+}
+
+std::unique_ptr<TBitmap> X11Platform::CreateBitmap(int width, int height) {
+  return std::make_unique<canvas::MemoryBitmap>(width, height, state_.ppi);
+}
+
+void X11Platform::ArmTimer(TTimer& timer) {
+  timers_[&timer] = state_.loop.After(timer.Interval(), [this, &timer] {
+    // Re-armed first: a handler that turns the timer off cancels this again.
+    ArmTimer(timer);
+    timer.TimerEvent();
+  });
+}
+
+void X11Platform::TimerChanged(TTimer& timer) {
+  auto it = timers_.find(&timer);
+  if (it != timers_.end()) {
+    state_.loop.Cancel(it->second);
+    timers_.erase(it);
+  }
+  if (timer.Enabled() && timer.Interval() > 0) ArmTimer(timer);
+}
+
+void X11Platform::RunMessageLoop() {
+  // A Terminate that came first (a close during start-up) ends it at once.
+  while (!terminated_) state_.loop.Turn(state_);
+}
+
+void X11Platform::ShowErrorDialog(const std::string& title, const std::string& text) {
+  if (!state_.display || !faces_ || AwaitFontconfig().state != FontsOutcome::kReady) {
+    // Nothing can be drawn: the message goes where a terminal may see it.
+    std::fprintf(stderr, "Brimquell: %s: %s\n", title.c_str(), text.c_str());
+    return;
+  }
+  const Window owner = main_peer_ ? main_peer_->Window().Id() : None;
+  ErrorBox box(state_, *faces_, title, text, owner);
+  error_box_ = &box;
+  // The one loop goes on: the form's own windows still paint, and a close
+  // from outside takes the box down with the form.
+  while (box.Open() && !terminated_) state_.loop.Turn(state_);
+  error_box_ = nullptr;
+}
+
+WindowHandle X11Platform::GetForegroundWindow() { return ActiveWindow(state_); }
+
+std::optional<TRect> X11Platform::GetWindowRect(WindowHandle window) {
+  return OuterRect(state_, window);
+}
+
+std::vector<TMonitor> X11Platform::Monitors() { return x11::Monitors(state_); }
+
+void X11Platform::SetForegroundWindow(WindowHandle window) {
+  Activate(state_, window, main_peer_ ? main_peer_->Window().Id() : None);
+}
+
+std::string X11Platform::ModuleFileName() {
+  // With no folder found, the name alone: the title still reads right, and
+  // the answer file has nowhere to go (its writes fail, visibly).
+  return program_.path.empty() ? std::string(program_invocation_short_name) : program_.path;
+}
+
+}  // namespace bq::x11
