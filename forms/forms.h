@@ -79,6 +79,15 @@ class TControl : public TComponent {
   std::string Hint;  // UTF-8
   bool ShowHint = false;
 
+  // What assistive technology is told beside what the class says
+  // (forms/accessible.h). The name: the caption of AccessibleLabel when one
+  // is set, else AccessibleName, else the class's own (a panel's caption, a
+  // button's hint, a form's application title). AccessibleAction names the
+  // press of a control that has one, in the interface's language.
+  std::string AccessibleName;  // UTF-8
+  const TControl* AccessibleLabel = nullptr;
+  std::string AccessibleAction;  // UTF-8
+
   // Backend entry: a mouse button went down over the control. Runs
   // OnMouseDown where the class offers it.
   void MouseDownEvent(TMouseButton button, int x, int y);

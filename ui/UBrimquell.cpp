@@ -49,6 +49,7 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   SpeedButton1->Glyph = &ui::NearestSize(ui::RefreshGlyphs(), d::kGlyphSize, ppi);
   SpeedButton1->Hint = d::kRefreshHint;
   SpeedButton1->ShowHint = true;
+  SpeedButton1->AccessibleAction = d::kPressAction;
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
   SpeedButton1->TabOrder = d::kSpeedButton1TabOrder;
 
@@ -57,6 +58,7 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   SpeedButton2->Glyph = &ui::NearestSize(ui::ConfirmGlyphs(), d::kGlyphSize, ppi);
   SpeedButton2->Hint = d::kConfirmHint;
   SpeedButton2->ShowHint = true;
+  SpeedButton2->AccessibleAction = d::kPressAction;
   SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
   SpeedButton2->TabOrder = d::kSpeedButton2TabOrder;
 
@@ -71,6 +73,8 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   Panel1->SetCaption(d::kHeaderCaption);
   Panel1->Font.Color = d::kHeaderFontColor;
   Panel1->OnMouseDown = [this](TMouseButton b, int x, int y) { Panel1MouseDown(b, x, y); };
+  // The prompt names the answer field: a reader says it, then "edit".
+  Edit1->AccessibleLabel = Panel1;
 
   Panel4 = MakePanelLook(Make<TPanel>(this, d::kPanel4.name));
   Place(Panel4, d::kPanel4);
@@ -79,6 +83,7 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
 
   Image1 = Make<TImage>(this, d::kImage1.name);
   Place(Image1, d::kImage1);
+  Image1->AccessibleName = d::kImageAccessibleName;
 
   Timer1 = MakeTimer("Timer1");
   Timer1->SetInterval(d::kTimerInterval);

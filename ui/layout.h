@@ -46,6 +46,11 @@ constexpr char kHeaderCaption[] = "Решите уравнение:";   // "Solv
 constexpr char kRefreshHint[] = "Обновить изображение";  // "Refresh the image"
 constexpr char kConfirmHint[] = "Подтвержаю";            // "I confirm", as written
 
+// For assistive technology: what the image is (never what it shows), and the
+// name of a button's press.
+constexpr char kImageAccessibleName[] = "Картинка с заданием";  // "The challenge picture"
+constexpr char kPressAction[] = "Нажать";                        // "Press"
+
 constexpr int kTimerInterval = 50;  // ms; the first image waits for the first tick
 
 // Where the window opens against the caller window's top-left corner.
