@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/win32/win32_accessible.h"
 #include "backends/win32/win32_fonts.h"
 #include "backends/win32/win32_handles.h"
 #include "backends/win32/win32_speed_button.h"
@@ -32,9 +33,10 @@ struct ControlWindow {
   std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
 };
 
-class Win32FormPeer : public FormPeer {
+class Win32FormPeer : public FormPeer, public AccessibleHost {
  public:
   Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner);
+  ~Win32FormPeer() override = default;
 
   void Show() override;
   void Hide() override;
@@ -44,6 +46,9 @@ class Win32FormPeer : public FormPeer {
   std::string EditText(const TEdit& edit) const override;
   void SetEditText(TEdit& edit, const std::string& text) override;
   void BeginUserMove() override;
+
+  const TForm& AccessibleForm() const override { return form_; }
+  HWND AccessibleWindow(const TControl& control) const override { return WindowOf(control); }
 
  private:
   template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>

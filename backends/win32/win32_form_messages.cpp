@@ -33,6 +33,12 @@ LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
   ControlWindow* w = From(hwnd, msg, lparam);
   if (w && w->peer) {
     try {
+      if (msg == WM_GETOBJECT) {
+        if (LRESULT object = AnswerGetObject(*w->peer, w->control ? *w->control : w->peer->form_,
+                                             wparam, lparam)) {
+          return object;
+        }
+      }
       return (w->peer->*Handler)(*w, msg, wparam, lparam);
     } catch (...) {
       return 0;
@@ -178,6 +184,11 @@ LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
 }
 
 LRESULT Win32FormPeer::OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == kAccessiblePress) {
+    // A reader's press: a click, from the message loop.
+    static_cast<TSpeedButton&>(*w.control).ClickEvent();
+    return 0;
+  }
   return w.button ? w.button->Handle(w.hwnd, msg, wparam, lparam)
                   : ::DefWindowProcW(w.hwnd, msg, wparam, lparam);
 }

@@ -28,6 +28,7 @@ BUILD = cases.ROOT / "build" / "windows"
 PROGRAM = BUILD / "Brimquell.exe"
 FIXTURE = BUILD / "bq-caller.exe"
 CANVAS_CHECK = BUILD / "bq-canvas-check.exe"
+MSAA_PROBE = BUILD / "bq-msaa-probe.exe"
 # The bitmap faces of Debian's fonts-wine, fetched by scripts/install-deps
 # without installing the package (installed, Wine would use its fonts in
 # every prefix, and one prefix must have none).
@@ -89,6 +90,43 @@ def unhex(value):
 
 def fixture(*args, timeout=20):
     return report(wine(FIXTURE, *args, timeout=timeout).stdout)
+
+
+# What the MSAA probe prints as words: the roles and the state bits it reports.
+MSAA_ROLES = {9: "window", 10: "client", 16: "pane", 18: "dialog", 40: "graphic",
+              41: "static text", 42: "text", 43: "push button"}
+MSAA_STATES = {0x1: "unavailable", 0x4: "focused", 0x8: "pressed", 0x40: "read-only",
+               0x8000: "invisible", 0x100000: "focusable"}
+
+
+def msaa(*args, timeout=30):
+    """The probe's report (tests/e2e/windows/msaa_probe.cpp) as (key, [values]) pairs."""
+    return report(wine(MSAA_PROBE, *args, timeout=timeout).stdout)
+
+
+def msaa_text(value):
+    # "!" and the HRESULT: the object would not say.
+    return value if value.startswith("!") else unhex(value)
+
+
+def msaa_tree(lines):
+    """The probe's nodes as one nested structure: each (role, name, value,
+    description, help, default action, states, children)."""
+    roots, path = [], []
+    for key, v in lines:
+        if key != "node":
+            continue
+        fields = dict(zip(v[1::2], v[2::2]))
+        depth, role, state = int(v[0]), int(fields["role"]), int(fields["state"], 16)
+        states = ("?",) if state == 0xFFFFFFFF else tuple(
+            name for bit, name in sorted(MSAA_STATES.items()) if state & bit)
+        node = (MSAA_ROLES.get(role, str(role)), msaa_text(fields["name"]),
+                msaa_text(fields["value"]), msaa_text(fields["description"]),
+                msaa_text(fields["help"]), msaa_text(fields["action"]), states, [])
+        del path[depth:]
+        (path[-1][7] if path else roots).append(node)
+        path.append(node)
+    return roots
 
 
 def ansi_code_page():
@@ -908,6 +946,54 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
             fixture("close")
             run.finish()
 
+    def test_assistive_technology_reads_the_named_tree_and_never_the_challenge(self):
+        # As a screen reader reads it through MSAA. The window is named as the
+        # task bar shows it, the field by its prompt; the buttons are push
+        # buttons named by their hints with a press; the picture says what it
+        # is, never what it shows, whatever the challenge is (also when it is
+        # a word the tree does hold).
+        def press(name):
+            self.assertEqual(dict(msaa("press", name.encode("utf-8").hex()))["pressed"],
+                             ["00000000"])
+
+        def expected(typed):
+            # role, name, value, description, help, default action, states, children
+            return [("window", "Brimquell", "", "", "", "", ("focusable",), [
+                ("dialog", "Brimquell", "", "", "", "", ("focusable",), [
+                    ("static text", DEFAULT_CAPTION, "", "", "", "", ("read-only",), []),
+                    ("graphic", "Картинка с заданием", "", "", "", "", ("read-only",), []),
+                    ("text", DEFAULT_CAPTION, typed, "", "", "", ("focused", "focusable"), []),
+                    ("push button", REFRESH_HINT, "", "", "", "Нажать", ("focusable",), []),
+                    ("push button", "Подтвержаю", "", "", "", "Нажать", ("focusable",), []),
+                ])])]
+
+        for challenge in ("q7Zx=", "Brimquell"):
+            with self.subTest(challenge=challenge), \
+                    Launch(cmdline=b"Brimquell.exe " + challenge.encode()) as run:
+                out = wine(MSAA_PROBE, "tree").stdout.decode()
+                lines = report(out.splitlines())
+                self.assertEqual(msaa_tree(lines), expected(""), out)
+                self.assertEqual(dict(lines)["focus"], ["role", "42", "name",
+                                                        DEFAULT_CAPTION.encode().hex()])
+                if challenge == "q7Zx=":
+                    # Every text the probe read, and its whole output as it is.
+                    texts = [msaa_text(x) for _, v in lines for k, x in zip(v, v[1:])
+                             if k in ("name", "value", "description", "help", "action")]
+                    texts.append(out)
+                    self.assertFalse([t for t in texts if "q7Zx" in t], out)
+                w = run.inspect()
+                run.type(w, "42")
+                wait_for("the typed answer as the field's value",
+                         lambda: msaa_tree(msaa("tree")) == expected("42"))
+                # The default actions: a new picture, then the answer written.
+                first = screen.grab(run.image_rect(w)).raw
+                press(REFRESH_HINT)
+                wait_for("a fresh image", lambda: screen.grab(run.image_rect(w)).raw != first)
+                self.assertEqual(run.inspect().edit_text(), "42")
+                press("Подтвержаю")
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.answer.read_bytes(), b"42\r\n")
+
     def test_other_ways_of_closing_write_nothing(self):
         def post_close(w):
             fixture("close")
@@ -1389,5 +1475,5 @@ if __name__ == "__main__":
         cases.Part("shell", ShellDesktopCases, window_manager=None, setting="shell"),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
          for fonts, cp in FOCUSED_RUNS],
-        required=[PROGRAM, FIXTURE, CANVAS_CHECK], prepare=wine_prefix, around_part=around_part,
+        required=[PROGRAM, FIXTURE, CANVAS_CHECK, MSAA_PROBE], prepare=wine_prefix, around_part=around_part,
         part_timeout=400))
