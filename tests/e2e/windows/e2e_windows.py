@@ -967,14 +967,21 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                     ("push button", "Подтвержаю", "", "", "", "Нажать", ("focusable",), []),
                 ])])]
 
+        def accessibility_libraries():
+            loaded = {unhex(v[0]).lower() for k, v in msaa("modules") if k == "module"}
+            return loaded & {"oleacc.dll", "oleaut32.dll"}
+
         for challenge in ("q7Zx=", "Brimquell"):
             with self.subTest(challenge=challenge), \
                     Launch(cmdline=b"Brimquell.exe " + challenge.encode()) as run:
+                # A start no reader looks at makes no object and loads nothing for them.
+                self.assertEqual(accessibility_libraries(), set())
                 out = wine(MSAA_PROBE, "tree").stdout.decode()
                 lines = report(out.splitlines())
                 self.assertEqual(msaa_tree(lines), expected(""), out)
                 self.assertEqual(dict(lines)["focus"], ["role", "42", "name",
                                                         DEFAULT_CAPTION.encode().hex()])
+                self.assertEqual(accessibility_libraries(), {"oleacc.dll", "oleaut32.dll"})
                 if challenge == "q7Zx=":
                     # Every text the probe read, and its whole output as it is.
                     texts = [msaa_text(x) for _, v in lines for k, x in zip(v, v[1:])

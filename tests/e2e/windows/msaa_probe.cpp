@@ -7,9 +7,13 @@
 //
 //   bq-msaa-probe.exe tree [--client]   every object, one "node" line each, then "focus"
 //   bq-msaa-probe.exe press HEXNAME     the default action of the object so named
+//   bq-msaa-probe.exe modules           the libraries the program has loaded, without
+//                                       asking it anything
 
-#include <oleacc.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <oleacc.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -196,6 +200,28 @@ int Press(const std::string& name_hex) {
   return done == S_OK ? 0 : 1;
 }
 
+int Modules() {
+  HWND form = WaitFor(FindForm, 5000);
+  DWORD pid = 0;
+  if (!form || !::GetWindowThreadProcessId(form, &pid)) {
+    Say("modules none");
+    return 1;
+  }
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (snapshot == INVALID_HANDLE_VALUE) {
+    Say("modules none");
+    return 1;
+  }
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = ::Module32FirstW(snapshot, &module); more;
+       more = ::Module32NextW(snapshot, &module)) {
+    Say("module %s", Hex(module.szModule).c_str());
+  }
+  ::CloseHandle(snapshot);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +233,7 @@ int main(int argc, char** argv) {
   int code = 2;
   if (command == "tree") code = Tree();
   if (command == "press" && argc > 2) code = Press(argv[2]);
+  if (command == "modules") code = Modules();
   ::CoUninitialize();
   return code;
 }
