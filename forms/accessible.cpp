@@ -4,6 +4,7 @@
 #include "forms/accessible.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bq {
 
@@ -30,25 +31,33 @@ bool Focusable(const TControl& control) {
   return win && win->TabStop && !dynamic_cast<const TForm*>(&control);
 }
 
+// An insertion sort: a panel holds a handful of controls, and equal ones stay
+// in creation order.
+template <class T, class Before>
+void SortBy(std::vector<T>& items, Before before) {
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    for (std::size_t j = i; j > 0 && before(items[j], items[j - 1]); --j) {
+      std::swap(items[j], items[j - 1]);
+    }
+  }
+}
+
 // Rows from the top, each from the left: a control whose top is below the
 // bottom of every control of the row so far starts the next row.
 void InReadingOrder(std::vector<const TControl*>& controls) {
-  const auto by_left = [](auto first, auto last) {
-    std::stable_sort(first, last, [](auto* a, auto* b) { return a->Left() < b->Left(); });
-  };
-  std::stable_sort(controls.begin(), controls.end(),
-                   [](const TControl* a, const TControl* b) { return a->Top() < b->Top(); });
-  auto row = controls.begin();
-  int bottom = 0;
-  for (auto it = controls.begin(); it != controls.end(); ++it) {
-    const int top = (*it)->Top(), end = top + (*it)->Height();
-    if (it != row && top >= bottom) {
-      by_left(row, it);
-      row = it;
-    }
-    bottom = it == row ? end : std::max(bottom, end);
+  SortBy(controls, [](const TControl* a, const TControl* b) { return a->Top() < b->Top(); });
+  std::vector<std::pair<int, const TControl*>> rows;  // (row, control)
+  int row = 0, bottom = 0;
+  for (const TControl* c : controls) {
+    if (!rows.empty() && c->Top() >= bottom) ++row;
+    bottom = rows.empty() || rows.back().first != row ? c->Top() + c->Height()
+                                                      : std::max(bottom, c->Top() + c->Height());
+    rows.emplace_back(row, c);
   }
-  by_left(row, controls.end());
+  SortBy(rows, [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->Left() < b.second->Left();
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i) controls[i] = rows[i].second;
 }
 
 void AddChildren(const TForm& form, const TControl& parent, std::vector<AccessibleNode>& into);
