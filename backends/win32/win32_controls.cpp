@@ -54,6 +54,20 @@ void PaintImage(HWND hwnd, HDC dc, const TImage& image) {
   if (below.top < below.bottom) FillWith(dc, below, ParentColor(image));
 }
 
+bool ReportKey(TControl& control, WPARAM key, LPARAM lparam) {
+  TForm* form = control.OwnerForm();
+  if (!form || (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_MENU) & 0x8000)) {
+    return false;
+  }
+  if (key == VK_TAB) {
+    const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    return form->KeyEvent(back ? TKeyAction::FocusPrevious : TKeyAction::FocusNext);
+  }
+  const bool repeat = (lparam & (1L << 30)) != 0;  // the key was already down
+  if ((key == VK_SPACE || key == VK_RETURN) && !repeat) return form->KeyEvent(TKeyAction::Press);
+  return false;
+}
+
 bool ReportPress(TControl& control, UINT msg, LPARAM lparam) {
   TMouseButton button;
   switch (msg) {

@@ -31,6 +31,8 @@ struct ControlWindow {
   TControl* control = nullptr;  // null for the form itself
   HWND hwnd = nullptr;
   std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
+  WNDPROC edit_proc = nullptr;  // the answer field: the system EDIT's own procedure
+  wchar_t pending_high = 0;     // the answer field: a typed surrogate waiting for its other half
 };
 
 class Win32FormPeer : public FormPeer, public AccessibleHost {
@@ -60,10 +62,19 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   LRESULT OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT OnButton(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
+  // The answer field, in front of the system EDIT's own procedure.
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT OnEdit(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam);
+  // A typed character goes in as the code page keeps it.
+  void TypeHeld(ControlWindow& w, wchar_t unit, LPARAM lparam);
+  // A paste whose text the code page does not hold whole goes in as it keeps
+  // it, as one edit; false leaves the paste to the field.
+  bool PasteHeld(ControlWindow& w);
   // The answer field's colours, asked for by its parent.
   LRESULT OnEditColor(HDC dc, HWND edit);
-  // The answer field's text changed (typed, pasted, set): it is put back into
-  // what the ANSI code page holds, since that is what the answer file gets.
+  // The answer field's text changed by any other route (set, an input
+  // method's composition): the characters the code page lacks are put back
+  // in place, the caret and the selection kept on their characters.
   void KeepInCodePage(HWND edit);
   // The rest of what a parent of the answer field (the form, a panel) does.
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

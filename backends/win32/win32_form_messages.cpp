@@ -4,6 +4,7 @@
 // controls' own events.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backends/win32/resource_ids.h"
 #include "backends/win32/win32_canvas.h"
@@ -11,6 +12,7 @@
 #include "backends/win32/win32_form_internal.h"
 #include "backends/win32/win32_text.h"
 #include "forms/forms.h"
+#include "text/code_page_rewrite.h"
 
 namespace bq::win32 {
 
@@ -79,6 +81,91 @@ void Win32FormPeer::RegisterClasses(HINSTANCE instance, const std::wstring& form
   ::RegisterClassExW(&wc);
 }
 
+// The answer reaches the file in the ANSI code page, so the field shows it
+// as the code page has it, as the form library's edit control does in an
+// ANSI program: a character the code page lacks becomes "?" (an emoji "??"),
+// a best-fit one its look-alike, the moment it is typed or pasted. The wide
+// field alone would show "Ответ" under 1252 and the file would get "?????".
+// Typed and pasted text is changed on its way in, so the field's undo holds
+// the user's own edit: a rewrite after the edit would be an undo step of its
+// own, which Ctrl+Z undoes (the lacked character back, at once rewritten
+// again) instead of the typing.
+LRESULT CALLBACK Win32FormPeer::EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* w = reinterpret_cast<ControlWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!w || !w->edit_proc) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  try {
+    return w->peer->OnEdit(*w, msg, wparam, lparam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT Win32FormPeer::OnEdit(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_KEYDOWN:
+      if (ReportKey(*w.control, wparam, lparam)) return 0;
+      break;
+    case WM_CHAR:
+    case WM_IME_CHAR:
+      // Tab moves the focus; it puts no character of its own in the field.
+      if (wparam == L'\t') return 0;
+      TypeHeld(w, static_cast<wchar_t>(wparam), lparam);
+      return 0;
+    case WM_PASTE:
+      if (PasteHeld(w)) return 0;
+      break;
+    case WM_SETFOCUS:
+      static_cast<TEdit&>(*w.control).FocusEvent();
+      break;
+    default:
+      break;
+  }
+  return ::CallWindowProcW(w.edit_proc, w.hwnd, msg, wparam, lparam);
+}
+
+void Win32FormPeer::TypeHeld(ControlWindow& w, wchar_t unit, LPARAM lparam) {
+  // Each character the code page keeps goes to the field as typed, so that
+  // its undo joins it to the typing around it.
+  auto type = [&](const std::wstring& character) {
+    const std::wstring held = character[0] < 0x80 ? character : HeldByCodePage(character);
+    for (wchar_t c : held) ::CallWindowProcW(w.edit_proc, w.hwnd, WM_CHAR, c, lparam);
+  };
+  // A character past U+FFFF comes as two messages; the code page judges the pair.
+  if (w.pending_high && !IS_LOW_SURROGATE(unit)) {
+    type(std::wstring(1, w.pending_high));
+    w.pending_high = 0;
+  }
+  if (IS_HIGH_SURROGATE(unit)) {
+    w.pending_high = unit;
+    return;
+  }
+  std::wstring character(1, unit);
+  if (w.pending_high) character.insert(character.begin(), w.pending_high);
+  w.pending_high = 0;
+  type(character);
+}
+
+bool Win32FormPeer::PasteHeld(ControlWindow& w) {
+  std::wstring text;
+  if (!::OpenClipboard(w.hwnd)) return false;
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      text = chars;
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  // A one-line field takes a paste's first line, as the field itself does.
+  if (const std::size_t end = text.find(L'\n'); end != std::wstring::npos) {
+    text.resize(end > 0 && text[end - 1] == L'\r' ? end - 1 : end);
+  }
+  const std::wstring held = HeldByCodePage(text);
+  if (held == text) return false;
+  ::CallWindowProcW(w.edit_proc, w.hwnd, EM_REPLACESEL, TRUE,
+                    reinterpret_cast<LPARAM>(held.c_str()));
+  return true;
+}
+
 LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
   for (const auto& [control, hwnd] : hwnds_) {
     auto* edit = dynamic_cast<const TEdit*>(control);
@@ -90,26 +177,29 @@ LRESULT Win32FormPeer::OnEditColor(HDC dc, HWND edit_window) {
   return 0;
 }
 
-// The answer reaches the file in the ANSI code page, so the field shows it
-// as the code page has it, as the form library's edit control does in an
-// ANSI program: a character the code page lacks becomes "?" (an emoji "??"),
-// a best-fit one its look-alike, the moment it is typed or pasted. The wide
-// field alone would show "Ответ" under 1252 and the file would get "?????".
 void Win32FormPeer::KeepInCodePage(HWND edit) {
   if (keeping_in_code_page_) return;
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
   text.resize(
       static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-  const std::wstring held = WideFromAnsi(AnsiFromWide(text));
-  if (held == text) return;
+  if (HeldByCodePage(text) == text) return;
+  const std::vector<text::Rewrite> rewrites =
+      text::RewritesToHold(std::u16string(text.begin(), text.end()), [](std::u16string_view c) {
+        const std::wstring held = HeldByCodePage(std::wstring(c.begin(), c.end()));
+        return std::u16string(held.begin(), held.end());
+      });
   DWORD start = 0, end = 0;
   ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   keeping_in_code_page_ = true;
-  ::SetWindowTextW(edit, held.c_str());
+  // From the last stretch back, so that each one's place is still as found.
+  for (auto r = rewrites.rbegin(); r != rewrites.rend(); ++r) {
+    const std::wstring with(r->with.begin(), r->with.end());
+    ::SendMessageW(edit, EM_SETSEL, r->start, r->end);
+    ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(with.c_str()));
+  }
   keeping_in_code_page_ = false;
-  // Each character stays one (or as many "?" as it had UTF-16 units): the caret keeps its place.
-  const DWORD size = static_cast<DWORD>(held.size());
-  ::SendMessageW(edit, EM_SETSEL, start < size ? start : size, end < size ? end : size);
+  ::SendMessageW(edit, EM_SETSEL, text::PositionAfter(start, rewrites),
+                 text::PositionAfter(end, rewrites));
 }
 
 LRESULT Win32FormPeer::ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -8,9 +8,13 @@
 //                  its window class is the form's own, T and its name (TNolt)
 //   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
 //   TImage         bounds, the picture, OnMouseDown
-//   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
-//   TSpeedButton   bounds, Glyph, TSpeedButton's look and clicks
-//   every control  Hint with ShowHint; focus; BeginUserMove (the system's own move)
+//   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength;
+//                  what it takes in kept to the ANSI code page
+//   TSpeedButton   bounds, Glyph, TSpeedButton's look and clicks, its focus mark
+//                  (DrawFocusRect round FocusRect)
+//   every control  Hint with ShowHint; focus (FocusEvent when the system moves it);
+//                  the keys of TKeyAction (Tab, Shift+Tab; Space, Enter);
+//                  BeginUserMove (the system's own move)
 // The window procedures that answer the system are in win32_form_messages.cpp.
 #include "backends/win32/win32_form_peer.h"
 
@@ -122,6 +126,10 @@ void Win32FormPeer::CreateChildren() {
     w.hwnd = hwnd;
     hwnds_[control] = hwnd;
     if (auto* edit = dynamic_cast<TEdit*>(control)) {
+      // Our procedure in front of the system's (win32_form_messages.cpp).
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w));
+      w.edit_proc = reinterpret_cast<WNDPROC>(
+          ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
       ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(edit->Font)), FALSE);
       // 0 lifts the default limit of the single-line edit (about 32 K characters).
       ::SendMessageW(hwnd, EM_SETLIMITTEXT, edit->MaxLength > 0 ? edit->MaxLength : 0, 0);

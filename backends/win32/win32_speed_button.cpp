@@ -1,11 +1,12 @@
-// The speed button's messages: the pointer in, the face out. The left button
-// captures the pointer while it holds the button down, so the moves and the
-// release come here even off the button.
+// The speed button's messages: the pointer and the keys in, the face and the
+// focus mark out. The left button captures the pointer while it holds the
+// button down, so the moves and the release come here even off the button.
 #include "backends/win32/win32_speed_button.h"
 
 #include <vector>
 
 #include "backends/win32/win32_canvas.h"
+#include "backends/win32/win32_controls.h"
 #include "backends/win32/win32_dib.h"
 #include "backends/win32/win32_handles.h"
 
@@ -31,6 +32,12 @@ void SpeedButtonWindow::Paint(HWND hwnd, HDC dc) {
   const BITMAPINFO info = TopDownInfo(w, h);
   ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
                       static_cast<UINT>(h), face.data(), &info, DIB_RGB_COLORS);
+  // The system's focus mark while the keys come here; the face alone otherwise.
+  if (::GetFocus() == hwnd) {
+    const TRect m = button_.FocusRect();
+    const RECT mark{m.Left, m.Top, m.Right, m.Bottom};
+    ::DrawFocusRect(dc, &mark);
+  }
 }
 
 LRESULT SpeedButtonWindow::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -53,8 +60,18 @@ LRESULT SpeedButtonWindow::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
       tracking_ = false;
       button_.MouseLeaveEvent();
       return 0;
+    case WM_KEYDOWN:
+      if (ReportKey(button_, wparam, lparam)) return 0;
+      return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    case WM_SETFOCUS:
+      button_.FocusEvent();
+      ::InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_KILLFOCUS:
+      ::InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
     case WM_LBUTTONDOWN:
-      // Not passed on: a speed button never takes the focus from the answer field.
+      // Not passed on: the pointer never takes the focus from the answer field.
       button_.PressEvent(TMouseButton::mbLeft);
       if (button_.Held()) ::SetCapture(hwnd);
       return 0;

@@ -14,6 +14,9 @@ std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromAnsi(std::string_view ansi);
 // Characters the code page cannot hold become its default character.
 std::string AnsiFromWide(std::wstring_view wide);
+// The text as the ANSI code page keeps it: what it lacks becomes "?" or a
+// best-fit look-alike (the answer file gets that), the rest stays.
+std::wstring HeldByCodePage(std::wstring_view wide);
 
 // How the ANSI code page cuts a text into characters: UTF-8 for 65001, the
 // code page's lead and trail bytes for a double-byte one (932, 936, 949,

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   if (command == "popup") return Popup();
   if (command == "gdi") return Gdi();
   if (command == "refresh") return Refresh(argc, argv);
+  if (command == "keys") return Keys(argc, argv);
   if (command == "acp") {
     Say("acp %u", ::GetACP());
     return 0;

@@ -47,6 +47,7 @@ int Taskbar();
 int SetText(int argc, char** argv);
 int Paste(int argc, char** argv);
 int Refresh(int argc, char** argv);
+int Keys(int argc, char** argv);
 
 // caller_files.cpp
 int Hold(int argc, char** argv);

@@ -1,11 +1,13 @@
-// The caller fixture's input beyond the keyboard: Unicode text put into the
-// answer field or pasted from the clipboard, and refresh clicks by the thousand.
+// The caller fixture's input beyond what xdotool types: Unicode text put into
+// the answer field, pasted from the clipboard or typed as keys, and refresh
+// clicks by the thousand.
 
 #include "caller.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace bq_caller {
 
@@ -59,6 +61,87 @@ int Paste(int argc, char** argv) {
   Say("pasted %ld", static_cast<long>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)));
   ::DestroyWindow(owner);
   return 0;
+}
+
+namespace {
+
+INPUT Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return in;
+}
+
+// A named key, as xdotool names them: Left, Right, Home, End, BackSpace,
+// Delete, Tab, Return, space, Escape, or a letter (for ctrl+z); 0 for none.
+WORD VirtualKey(const std::string& name) {
+  static const struct {
+    const char* name;
+    WORD vk;
+  } keys[] = {{"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Home", VK_HOME},
+              {"End", VK_END},       {"BackSpace", VK_BACK}, {"Delete", VK_DELETE},
+              {"Tab", VK_TAB},       {"Return", VK_RETURN}, {"space", VK_SPACE},
+              {"Escape", VK_ESCAPE}};
+  for (const auto& k : keys) {
+    if (name == k.name) return k.vk;
+  }
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return static_cast<WORD>(name[0] - 'a' + 'A');
+  return 0;
+}
+
+}  // namespace
+
+// keys KEY...: the keys pressed, in order, as the keyboard sends them to the
+// window in the foreground (SendInput): a named key with any ctrl+ and
+// shift+ before it ("ctrl+z", "shift+Left"), or "text:HEX", UTF-8 text typed
+// as Unicode keys (the characters a keyboard of another language makes).
+int Keys(int argc, char** argv) {
+  std::vector<INPUT> inputs;
+  for (int i = 2; i < argc; ++i) {
+    std::string key = argv[i];
+    if (key.rfind("text:", 0) == 0) {
+      std::string utf8;
+      for (std::size_t j = 5; j + 1 < key.size(); j += 2) {
+        utf8 += static_cast<char>(std::strtoul(key.substr(j, 2).c_str(), nullptr, 16));
+      }
+      for (wchar_t unit : WideFromUtf8(utf8)) {
+        for (bool up : {false, true}) {
+          INPUT in{};
+          in.type = INPUT_KEYBOARD;
+          in.ki.wScan = static_cast<WORD>(unit);
+          in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+          inputs.push_back(in);
+        }
+      }
+      continue;
+    }
+    std::vector<WORD> modifiers;
+    for (;;) {
+      if (key.rfind("ctrl+", 0) == 0) {
+        modifiers.push_back(VK_CONTROL);
+        key = key.substr(5);
+      } else if (key.rfind("shift+", 0) == 0) {
+        modifiers.push_back(VK_SHIFT);
+        key = key.substr(6);
+      } else {
+        break;
+      }
+    }
+    const WORD vk = VirtualKey(key);
+    if (!vk) {
+      Say("key-unknown %s", argv[i]);
+      return 2;
+    }
+    for (WORD m : modifiers) inputs.push_back(Key(m, false));
+    inputs.push_back(Key(vk, false));
+    inputs.push_back(Key(vk, true));
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) inputs.push_back(Key(*m, true));
+  }
+  const UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Say("keys %u of %u", sent, static_cast<unsigned>(inputs.size()));
+  return sent == inputs.size() ? 0 : 1;
 }
 
 // refresh N: clicks the refresh button N times, each click handled before the next.

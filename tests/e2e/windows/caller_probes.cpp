@@ -47,7 +47,10 @@ int Inspect() {
   gui.cbSize = sizeof gui;
   const DWORD thread = ::GetWindowThreadProcessId(form, nullptr);
   if (::GetGUIThreadInfo(thread, &gui) && gui.hwndFocus) {
-    Say("focus %s", ClassOf(gui.hwndFocus).c_str());
+    // A button by its name (its window text); the field's text is on its child line.
+    const std::string cls = ClassOf(gui.hwndFocus);
+    Say("focus %s text %s", cls.c_str(),
+        Hex(cls == "Edit" ? std::wstring() : TextOf(gui.hwndFocus)).c_str());
   } else {
     Say("focus none");
   }

@@ -34,6 +34,9 @@ MSAA_PROBE = BUILD / "bq-msaa-probe.exe"
 # every prefix, and one prefix must have none).
 FON_FILES = cases.ROOT / "build" / "deps" / "fonts-wine"
 REFRESH_HINT = "Обновить изображение"
+# The keys the caller fixture's "keys" presses by name (with ctrl+ or shift+).
+KEY_NAMES = {"Left", "Right", "Home", "End", "BackSpace", "Delete", "Tab", "Return", "space",
+             "Escape"}
 
 HEADER_RGB = (91, 123, 178)  # the panels' colour
 DEFAULT_CAPTION = "Решите уравнение:"
@@ -184,6 +187,7 @@ class Window:
                 self.foreground, self.topmost = v[4] == "1", v[6] == "1"
             elif key == "focus":
                 self.focus = v[0]
+                self.focus_text = unhex(v[2]) if len(v) > 2 else ""
             elif key == "owner":
                 self.owner = (v[0], unhex(v[2]), v[4] == "1")
             elif key == "workarea":
@@ -671,6 +675,52 @@ class EveryCodePageCases:
                     self.assertEqual(written, b"????? a t ?? \x80\r\n")
 
 
+    def test_undo_takes_back_the_last_edit_when_the_code_page_lacks_a_character(self):
+        # Typed on a keyboard that has it, a character the code page lacks
+        # ("X" below) shows as the code page keeps it, "?"; nothing typed
+        # after it is lost to the field's undo, and the caret stays put.
+        # Each step: keys (xdotool's names; any other word is typed as text)
+        # or a paste, and the field once they are handled.
+        codec = ansi_code_page()
+        lacks = next((c for c in ("Ж", "ก") if not c.encode(codec, "ignore")), None)
+        if lacks is None:
+            self.skipTest(f"{codec} holds every character: nothing is rewritten")
+        table = [
+            ("a letter put in and undone", [("keys", "1234 Left Left 5 ctrl+z 6", "12634")]),
+            ("the same after a rewrite", [("keys", "12X34 Left Left 5 ctrl+z 6", "12?634")]),
+            ("undo right after a rewrite", [("keys", "12X ctrl+z 6", "6")]),
+            ("a selection typed over", [("keys", "1234 shift+Left shift+Left X", "12?"),
+                                        ("keys", "ctrl+z End 6", "12346")]),
+            ("an emoji, two UTF-16 units", [("keys", "1😀2 Left 5", "1??52")]),
+            ("a paste undone", [("paste", "43", "43"), ("keys", "ctrl+z 6", "6")]),
+            ("a rewritten paste undone", [("paste", "X3", "?3"), ("keys", "ctrl+z 6", "6")]),
+        ]
+        for what, steps in table:
+            with self.subTest(what):
+                with Launch() as run:
+                    w = run.inspect()
+                    for how, what_in, field in steps:
+                        what_in = what_in.replace("X", lacks)
+                        if how == "paste":
+                            fixture("paste", what_in.encode("utf-8").hex())
+                        else:
+                            keys = [k if k in KEY_NAMES or "+" in k
+                                    else "text:" + k.encode("utf-8").hex()
+                                    for k in what_in.split()]
+                            self.assertEqual(fixture("keys", *keys)[0][0], "keys")
+                        seen = []
+                        try:
+                            wait_for(f"{field!r} in the field after {what_in!r}",
+                                     lambda: seen.append(run.inspect().edit_text())
+                                     or seen[-1] == field, timeout=5)
+                        except AssertionError:
+                            self.assertEqual(seen[-1], field, f"after {what_in!r}")
+                    run.confirm(w)
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(),
+                                     steps[-1][2].encode(codec) + b"\r\n")
+
+
 class CodePageCases(EveryCodePageCases, WindowsCase):
     """The code-page cases, under one of FOCUSED_RUNS."""
 
@@ -902,6 +952,80 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
             run.confirm(w)
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"421\r\n")
+
+    def test_every_action_by_the_keyboard(self):
+        # Typed "11", then the keys, on the keyboard as X has it: Tab and
+        # Shift+Tab go round the field, refresh and confirm; Space or Enter
+        # on a focused button presses it, in the field they do nothing (or
+        # type a blank). A window that stays shows it in the field: the focus
+        # is back there, and a "1" typed after the keys comes in after them.
+        # (keys, the field then, or None: the answer was written)
+        table = [("Return", "111"), ("Tab space", "111"), ("Tab Return", "111"),
+                 ("Tab Tab space", None), ("shift+Tab space", None), ("Tab Tab Return", None),
+                 ("Escape", "111"), ("Tab Tab Tab space", "11 1")]
+        for keys, field in table:
+            with self.subTest(keys=keys), Launch() as run:
+                w = run.inspect()
+                run.type(w, "11")
+                wait_for("11 in the field", lambda: run.inspect().edit_text() == "11")
+                xdotool("key", "--delay", "30", *keys.split())
+                if field is None:
+                    self.assertEqual(run.finish(), (0, "caller"))
+                    self.assertEqual(run.answer.read_bytes(), b"11\r\n")
+                    continue
+                xdotool("type", "1")
+                seen = []
+                try:
+                    wait_for(f"{field!r} in the field", lambda: seen.append(
+                        run.inspect()) or seen[-1].edit_text() == field, timeout=5)
+                except AssertionError:
+                    self.assertEqual(seen[-1].edit_text(), field)
+                self.assertEqual(seen[-1].focus, "Edit")
+                self.assertTrue(run.running(), "the window went")
+                self.assertFalse(run.answer.exists(), "an answer was written")
+                run.confirm(w)
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(run.answer.read_bytes(), field.encode() + b"\r\n")
+
+    def test_the_focused_button_shows_the_focus_mark(self):
+        # Tab to each button in turn, at 96 and 144 ppi: the focused one
+        # shows the system's dotted mark inside its edge, the other looks as
+        # it did before any Tab (kept among the artefacts).
+        for ppi in (96, 144):
+            with self.subTest(ppi=ppi), self.driver.density(ppi), Launch() as run:
+                w = run.inspect()
+                xdotool("mousemove", 0, 0)
+                buttons = [c for c in w.children if c[0] == "BrimquellButton"]
+                rects = [(w.left + b[1], w.top + b[2], b[3], b[4]) for b in buttons]
+                at_rest = [screen.wait_steady("the button at rest", r).raw for r in rects]
+                bar = w.child("BrimquellPanel", 0)
+                for i, name in enumerate((REFRESH_HINT, "Подтвержаю")):
+                    xdotool("key", "Tab")
+                    wait_for(f"the focus on {name}", lambda: run.inspect().focus_text == name)
+                    marked = screen.wait_steady(f"{name} with its mark", rects[i],
+                                                lambda p: p.raw != at_rest[i])
+                    screen.grab((w.left + bar[1], w.top + bar[2], bar[3], bar[4]),
+                                f"focus-mark-{ppi}-{i + 1}.png")
+                    other = 1 - i
+                    self.assertEqual(screen.wait_steady("the other button", rects[other],
+                                     lambda p: p.raw == at_rest[other]).raw, at_rest[other])
+                    # The mark is a ring inside the edge: the middle keeps its glyph.
+                    width, height = rects[i][2:]
+                    rest = screen.Picture(width, height, at_rest[i])
+                    changed = [(x, y) for y in range(height) for x in range(width)
+                               if marked.at(x, y) != rest.at(x, y)]
+                    inset = 2 if ppi == 96 else 3
+                    self.assertTrue(changed)
+                    self.assertTrue(all(x in (inset, width - inset - 1) or
+                                        y in (inset, height - inset - 1) for x, y in changed),
+                                    f"pixels off the mark's ring: {changed[:10]}")
+                xdotool("key", "Tab")
+                wait_for("the focus back in the field", lambda: run.inspect().focus == "Edit")
+                for r, rest in zip(rects, at_rest):
+                    self.assertEqual(screen.wait_steady("the buttons at rest", r,
+                                     lambda p, rest=rest: p.raw == rest).raw, rest)
+                fixture("close")
+                self.assertEqual(run.finish()[0], 0)
 
     def test_gdi_objects_stay_flat_over_thousands_of_refreshes(self):
         # Windows refuses a process past 10,000 GDI objects. The first refreshes
