@@ -109,6 +109,15 @@ class Platform {
   // paths: UTF-8 on Windows (from the wide name, never through the ANSI code
   // page, which cannot hold every name), the system's own bytes elsewhere.
   virtual std::string ModuleFileName() = 0;
+  // The raw value of the environment variable BRIMQUELL_RESULT, spelt as
+  // ModuleFileName is (UTF-8 from the wide variable on Windows); empty when
+  // it is unset. What it means is the start-up's to decide.
+  virtual std::string ResultVariable() = 0;
+  // Told once by the start-up, before Connect, where the answer will be
+  // written. A backend that opens the answer's folder once, at start, so that
+  // a folder swapped later cannot send the answer elsewhere (Linux), opens
+  // that one now when it is not the program's own.
+  virtual void ResultPathChosen(const std::string& path) { (void)path; }
   // Characters that end a folder in a path ("\\/" on Windows, "/" elsewhere).
   virtual std::string_view PathSeparators() const = 0;
   // The reseed clock: the high-resolution counter's low 32 bits, or a millisecond tick.

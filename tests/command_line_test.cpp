@@ -76,5 +76,68 @@ TEST(ResultPath, IsTheModuleFolderPlusResultTxt) {
   }
 }
 
+// BRIMQUELL_RESULT: a full path of a file is taken as it is; anything else is
+// refused with the variable named, so the line on stderr says what to fix.
+TEST(ResultPlace, TakesAFullFilePathAndRefusesTheRest) {
+  constexpr char kNotFull[] = "BRIMQUELL_RESULT is not a full path: ";
+  constexpr char kFolder[] = "BRIMQUELL_RESULT names a folder: ";
+  struct {
+    const char* separators;
+    const char* variable;
+    const char* refusal;  // nullptr: taken as the path
+  } cases[] = {
+      {"/", "/tmp/x/answer", nullptr},
+      {"/", "/tmp/x y/RESULT.txt", nullptr},
+      {"/", "/tmp/a\\b", nullptr},  // a backslash is a name's letter
+      {"/", "//tmp//x", nullptr},
+      {"/", "/tmp/.hidden", nullptr},
+      {"/", "/tmp/x..y", nullptr},
+      {"/", "answer.txt", kNotFull},
+      {"/", "./answer.txt", kNotFull},
+      {"/", "~/answer.txt", kNotFull},
+      {"/", " /tmp/answer", kNotFull},
+      {"/", "/tmp/../answer", kNotFull},
+      {"/", "/tmp/./answer", kNotFull},
+      {"/", "/tmp/x/..", kNotFull},
+      {"/", "/", kFolder},
+      {"/", "/tmp/x/", kFolder},
+      {"\\/", "C:\\Users\\me\\RESULT.txt", nullptr},
+      {"\\/", "c:/tmp/answer", nullptr},
+      {"\\/", "Z:\\tmp\\Решение.txt", nullptr},
+      {"\\/", "\\\\server\\share\\answer.txt", nullptr},
+      {"\\/", "\\\\?\\C:\\a long\\path\\answer.txt", nullptr},
+      {"\\/", "\\\\?\\UNC\\server\\share\\answer.txt", nullptr},
+      {"\\/", "answer.txt", kNotFull},
+      {"\\/", "C:answer.txt", kNotFull},
+      {"\\/", "\\tmp\\answer.txt", kNotFull},
+      {"\\/", "/tmp/answer.txt", kNotFull},
+      {"\\/", "1:\\answer.txt", kNotFull},
+      {"\\/", "\\\\server\\answer.txt", kNotFull},  // a share needs its name
+      {"\\/", "\\\\.\\NUL", kNotFull},
+      {"\\/", "\\\\?\\answer.txt", kNotFull},
+      {"\\/", "C:\\tmp\\..\\answer.txt", kNotFull},
+      {"\\/", "\\\\?\\C:\\tmp\\.\\answer.txt", kNotFull},
+      {"\\/", "C:\\", kFolder},
+      {"\\/", "C:\\tmp/", kFolder},
+      {"\\/", "\\\\server\\share\\", kFolder},
+  };
+  for (const auto& c : cases) {
+    const ResultPlace place = ResultPlaceFor("/opt/b/Brimquell", c.separators, c.variable);
+    EXPECT_TRUE(place.from_variable) << c.variable;
+    if (c.refusal) {
+      EXPECT_EQ(place.refusal, c.refusal + std::string(c.variable));
+      EXPECT_EQ(place.path, "") << c.variable;
+    } else {
+      EXPECT_EQ(place.refusal, "") << c.variable;
+      EXPECT_EQ(place.path, c.variable);
+    }
+  }
+  // Unset or empty: beside the program, as ever.
+  const ResultPlace beside = ResultPlaceFor("C:\\Tools\\Brimquell.exe", "\\/", "");
+  EXPECT_EQ(beside.path, "C:\\Tools\\RESULT.txt");
+  EXPECT_EQ(beside.refusal, "");
+  EXPECT_FALSE(beside.from_variable);
+}
+
 }  // namespace
 }  // namespace bq

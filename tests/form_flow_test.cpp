@@ -137,7 +137,6 @@ TEST_F(Form, TakesChallengeAndCaptionFromTheArguments) {
     TNolt* f = app.CreateForm<TNolt>();
     EXPECT_EQ(LaunchSettings.ChallengeText, c.challenge);
     EXPECT_EQ(f->Panel1->Caption(), c.header);
-    EXPECT_EQ(LaunchSettings.ResultPath, result());
   }
 }
 

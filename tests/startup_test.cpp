@@ -136,6 +136,60 @@ TEST(RunBrimquell, EveryReasonNothingCanBeShownEndsWithOneLineAndTouchesNothing)
   }
 }
 
+// BRIMQUELL_RESULT names the answer file: the answer goes there, with the
+// same write (an earlier file replaced), and nothing lands beside the program.
+TEST(RunBrimquell, TheAnswerGoesToTheFileBrimquellResultNames) {
+  TempDir program, elsewhere;
+  WriteFile(elsewhere / "answer.txt", "earlier\r\n");
+  posix::PosixFileOps files;
+  NullPlatform platform(files);
+  platform.module_path = program / "Brimquell";
+  platform.result_variable = elsewhere / "answer.txt";
+  platform.on_loop = [&] {
+    auto* form = dynamic_cast<TNolt*>(Application->MainForm());
+    platform.FireTimers();
+    platform.Type(*form->Edit1, "42");
+    platform.Click(*form->SpeedButton2);
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadFile(elsewhere / "answer.txt"), "42\r\n");
+  EXPECT_FALSE(std::filesystem::exists(program / "RESULT.txt"));
+}
+
+// A value that cannot be used ends the program before the guard, the
+// display or any file: one line naming the variable and the value, exit 0.
+TEST(RunBrimquell, ARefusedAnswerPlaceEndsWithOneLineBeforeAnything) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  const std::string folder = dir / "folder";
+  const struct {
+    std::string value;
+    std::string line;
+  } cases[] = {
+      {"answer.txt", "Brimquell: BRIMQUELL_RESULT is not a full path: answer.txt\n"},
+      {folder + "/", "Brimquell: BRIMQUELL_RESULT names a folder: " + folder + "/\n"},
+      {folder, "Brimquell: BRIMQUELL_RESULT names a folder: " + folder + "\n"},
+      {"a\nb/c", "Brimquell: BRIMQUELL_RESULT is not a full path: a b/c\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteFile(dir / "RESULT.txt", "earlier\r\n");
+    posix::PosixFileOps files;
+    NullPlatform platform(files);
+    platform.module_path = dir / "Brimquell";
+    platform.result_variable = c.value;
+    platform.guard = InstanceGuard::AlreadyRunning;  // not even asked
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunBrimquell(platform, {"Brimquell"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_TRUE(platform.log.empty());
+    EXPECT_EQ(ReadFile(dir / "RESULT.txt"), "earlier\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+  }
+}
+
 TEST(RunBrimquell, TheDrawingReseedsFromThePlatformClockOnlyWhileItRuns) {
   TempDir dir;
   posix::PosixFileOps files;

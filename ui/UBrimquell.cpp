@@ -102,7 +102,7 @@ void TNolt::FormCreate() {
     Panel1->SetCaption(sys.SystemToUi(LaunchSettings.PromptCaption));
   }
   if (LaunchSettings.ChallengeText.empty()) LaunchSettings.ChallengeText = kDefaultChallenge;
-  LaunchSettings.ResultPath = ResultPathFor(sys.ModuleFileName(), sys.PathSeparators());
+  // ResultPath is the start-up's: it was decided before the window was made.
 }
 
 void TNolt::PlaceWindow() {

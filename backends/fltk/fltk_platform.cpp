@@ -30,6 +30,7 @@
 #include "canvas/memory_canvas.h"
 #include "forms/forms.h"
 #include "text/paths.h"
+#include "ui/launch_settings.h"
 
 namespace bq::fltk {
 
@@ -209,6 +210,17 @@ std::string FltkPlatform::ModuleFileName() {
   // With no folder found, the name alone: the title still reads right, and
   // the answer file has nowhere to go (its writes fail, visibly).
   return program_.path.empty() ? std::string(program_invocation_short_name) : program_.path;
+}
+
+std::string FltkPlatform::ResultVariable() {
+  const char* value = std::getenv(kResultVariable);
+  return value ? value : "";
+}
+
+void FltkPlatform::ResultPathChosen(const std::string& path) {
+  const std::string folder(FolderPart(path, PathSeparators()));
+  if (folder == files_.Folder()) return;
+  files_.AnchorTo(folder, posix::OpenFolder(folder));
 }
 
 std::uint32_t FltkPlatform::ReadClock() { return posix::MonotonicClock(); }

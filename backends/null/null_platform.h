@@ -62,6 +62,7 @@ class NullPlatform : public Platform {
   std::vector<TMonitor> monitors{{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}};
   int ppi = 96;
   std::string module_path = "/opt/brimquell/Brimquell";
+  std::string result_variable;  // BRIMQUELL_RESULT's value; empty: unset
   InstanceGuard guard = InstanceGuard::Acquired;
   CannotShow on_connect;  // what Connect reports
   CannotShow on_ready;    // what ReadyToShow reports
@@ -96,6 +97,7 @@ class NullPlatform : public Platform {
   void SetForegroundWindow(WindowHandle window) override;
   InstanceGuard AcquireSingleInstance(const std::string&) override { return guard; }
   std::string ModuleFileName() override { return module_path; }
+  std::string ResultVariable() override { return result_variable; }
   std::string_view PathSeparators() const override { return "/"; }
   std::uint32_t ReadClock() override { return clock; }
   TextEncoding SystemEncoding() const override { return TextEncoding::Ansi; }

@@ -32,6 +32,9 @@ class PosixFileOps : public FileOps {
     dir_ = std::move(dir);
   }
 
+  // The folder anchored to, as AnchorTo was given it; empty when not anchored.
+  const std::string& Folder() const { return folder_; }
+
   FileFacts Inspect(const std::string& path) override;
   int CreateNew(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   int OpenExisting(const std::string& path, std::unique_ptr<WritableFile>* file) override;

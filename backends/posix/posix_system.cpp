@@ -43,6 +43,12 @@ std::string ReadLink(int at, const char* name) {
   }
 }
 
+}  // namespace
+
+UniqueFd OpenFolder(std::string_view folder) { return OpenFolder(AT_FDCWD, folder); }
+
+namespace {
+
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }

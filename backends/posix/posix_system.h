@@ -24,6 +24,11 @@ struct ProgramLocation {
   bool Found() const { return folder.Get() >= 0; }
 };
 
+// `folder` (a path up to its last '/', or empty for the current one) opened
+// for the *at calls and for fsync; -1 when it cannot be opened. A folder we
+// may only search (mode 0311) still serves the *at calls.
+UniqueFd OpenFolder(std::string_view folder);
+
 // From /proc/self/exe; not found when /proc is missing or the path is too
 // long for it. A " (deleted)" mark (the file was replaced while running) is dropped.
 ProgramLocation ProgramFromProcExe();

@@ -8,6 +8,7 @@
 #include "backends/win32/win32_form_peer.h"
 #include "backends/win32/win32_text.h"
 #include "forms/forms.h"
+#include "ui/launch_settings.h"
 
 namespace bq::win32 {
 
@@ -259,6 +260,23 @@ std::string Win32Platform::ModuleFileName() {
     }
     if (path.size() >= 0x10000) return {};
     path.resize(path.size() * 2);
+  }
+}
+
+std::string Win32Platform::ResultVariable() {
+  // The wide variable, as UTF-8, for the reason the module path is: the ANSI
+  // one passes the name through the code page. Grown until the value fits.
+  const std::wstring name = WideFromUtf8(kResultVariable);
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};  // unset, or empty
+    if (n < value.size()) {
+      value.resize(n);
+      return Utf8FromWide(value);
+    }
+    value.resize(n);  // n counts the NUL when the value does not fit
   }
 }
 

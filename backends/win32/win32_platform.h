@@ -37,6 +37,7 @@ class Win32Platform : public Platform {
 
   InstanceGuard AcquireSingleInstance(const std::string& name) override;
   std::string ModuleFileName() override;
+  std::string ResultVariable() override;
   std::string_view PathSeparators() const override { return "\\/"; }
   std::uint32_t ReadClock() override;
   TextEncoding SystemEncoding() const override { return SystemTextEncoding(); }

@@ -1,6 +1,7 @@
 /* A caller of Brimquell in C on Linux, as the README's callers' guide tells
-   it: delete the answer file beside the real program, fork and exec the
-   program, waitpid for it, then the file's presence is the answer.
+   it: a private folder of the caller's own for the answer, named to the
+   program by BRIMQUELL_RESULT, fork and exec the program, waitpid for it,
+   then the file's presence is the answer.
      cc -o caller caller.c && ./caller CHALLENGE [CAPTION]
    BRIMQUELL names the program (default: on PATH). Exit code: 0 and
    "answer: ..." printed for an answer, 1 and "no answer" for none, 2 with a
@@ -14,9 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-/* The program's real path: found on PATH as the shell would when the name has
-   no slash, then with every symlink resolved, since the answer lands beside
-   the program itself. */
+/* The program's path: found on PATH as the shell would when the name has no
+   slash. */
 static int find_program(const char *name, char real[PATH_MAX]) {
   if (strchr(name, '/')) return realpath(name, real) != NULL;
   const char *path = getenv("PATH");
@@ -50,36 +50,16 @@ static char *read_all(FILE *f, size_t *size) {
   return data;
 }
 
-int main(int argc, char **argv) {
-  if (argc < 2 || !argv[1][0]) {
-    fprintf(stderr, "usage: caller CHALLENGE [CAPTION]\n");
-    return 2;
-  }
-  const char *name = getenv("BRIMQUELL") ? getenv("BRIMQUELL") : "Brimquell";
-  char program[PATH_MAX], answer_file[PATH_MAX + 16];
-  if (!find_program(name, program)) {
-    fprintf(stderr, "caller: %s not found\n", name);
-    return 2;
-  }
-  snprintf(answer_file, sizeof answer_file, "%.*s/RESULT.txt",
-           (int)(strrchr(program, '/') - program), program);
-
-  /* An earlier answer would pass for this one: it must go, or nothing can be
-     told. */
-  if (unlink(answer_file) != 0 && errno != ENOENT) {
-    fprintf(stderr, "caller: cannot delete %s: %s\n", answer_file, strerror(errno));
-    return 2;
-  }
-
-  /* Empty arguments cannot be passed (the program drops them). */
-  char *args[] = {program, argv[1], argc > 2 && argv[2][0] ? argv[2] : NULL, NULL};
+/* Runs the program with `args` and prints what it left in `answer_file`;
+   the caller's exit code. */
+static int run_and_read(char **args, const char *answer_file) {
   pid_t pid = fork();
   if (pid < 0) {
     perror("caller: fork");
     return 2;
   }
   if (pid == 0) {
-    execv(program, args);
+    execv(args[0], args);
     perror("caller: execv");
     _exit(127);
   }
@@ -99,6 +79,8 @@ int main(int argc, char **argv) {
   char *answer = f ? read_all(f, &size) : NULL;
   if (!answer || ferror(f)) {
     fprintf(stderr, "caller: cannot read %s\n", answer_file);
+    if (f) fclose(f);
+    free(answer);
     return 2;
   }
   fclose(f);
@@ -108,4 +90,35 @@ int main(int argc, char **argv) {
   putchar('\n');
   free(answer);
   return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2 || !argv[1][0]) {
+    fprintf(stderr, "usage: caller CHALLENGE [CAPTION]\n");
+    return 2;
+  }
+  const char *name = getenv("BRIMQUELL") ? getenv("BRIMQUELL") : "Brimquell";
+  char program[PATH_MAX];
+  if (!find_program(name, program)) {
+    fprintf(stderr, "caller: %s not found\n", name);
+    return 2;
+  }
+  /* A new folder only this user can enter: no earlier answer can be in it,
+     and no other caller's; the program's own folder may be one we cannot
+     write. */
+  const char *tmp = getenv("TMPDIR") && getenv("TMPDIR")[0] ? getenv("TMPDIR") : "/tmp";
+  char folder[PATH_MAX], answer_file[PATH_MAX + 16];
+  if (snprintf(folder, sizeof folder, "%s/caller-XXXXXX", tmp) >= (int)sizeof folder ||
+      !mkdtemp(folder)) {
+    fprintf(stderr, "caller: cannot make a temporary folder in %s: %s\n", tmp, strerror(errno));
+    return 2;
+  }
+  snprintf(answer_file, sizeof answer_file, "%s/RESULT.txt", folder);
+  setenv("BRIMQUELL_RESULT", answer_file, 1);
+  /* Empty arguments cannot be passed (the program drops them). */
+  char *args[] = {program, argv[1], argc > 2 && argv[2][0] ? argv[2] : NULL, NULL};
+  int code = run_and_read(args, answer_file);
+  unlink(answer_file);
+  rmdir(folder);
+  return code;
 }

@@ -11,32 +11,29 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def ask(challenge, caption=None, program="Brimquell"):
     """The answer as bytes (b"" for an empty one), or None for no answer.
     Raises OSError when the hand-off cannot be done: the program is not
-    found, or an earlier answer cannot be deleted or the new one read."""
+    found, or no private folder can be made or the answer read."""
     found = shutil.which(program)
     if found is None:
         raise FileNotFoundError(f"{program} not found")
-    # The answer lands beside the program itself, symlinks resolved.
-    real = os.path.realpath(found)
-    answer_file = os.path.join(os.path.dirname(real), "RESULT.txt")
-    # An earlier answer would pass for this one: it must go, or nothing can
-    # be told (any error but "not there" is raised).
-    try:
-        os.remove(answer_file)
-    except FileNotFoundError:
-        pass
-    # Empty arguments cannot be passed (the program drops them).
-    args = [real, challenge] + ([caption] if caption else [])
-    subprocess.run(args, check=False)  # waits; the exit code is always 0
-    try:
-        with open(answer_file, "rb") as f:
-            data = f.read()
-    except FileNotFoundError:
-        return None  # closed, another copy running, or no display
+    # A new folder only this user can enter: no earlier answer can be in it,
+    # and no other caller's; the program's own folder may be one we cannot write.
+    with tempfile.TemporaryDirectory() as folder:
+        answer_file = os.path.join(folder, "RESULT.txt")
+        env = dict(os.environ, BRIMQUELL_RESULT=answer_file)
+        # Empty arguments cannot be passed (the program drops them).
+        args = [found, challenge] + ([caption] if caption else [])
+        subprocess.run(args, env=env, check=False)  # waits; the exit code is always 0
+        try:
+            with open(answer_file, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            return None  # closed, another copy running, or no display
     return data[:-2] if data.endswith(b"\r\n") else data
 
 

@@ -28,6 +28,7 @@ class Form : public ::testing::Test {
     Application = &app;
     app.Title = "Brimquell";
     LaunchSettings = {};
+    LaunchSettings.ResultPath = result();  // as the start-up decides it when no caller names one
   }
   ~Form() override {
     Application = nullptr;

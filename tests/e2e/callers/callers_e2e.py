@@ -119,6 +119,14 @@ class ProgramInfo(Scratch):
             self.assertIn("exit code is always 0", text)
             # The real folder, not the symlink's: where this copy's answers land.
             self.assertIn(f"writes its answers to {real.parent}/RESULT.txt\n", text)
+        # The file BRIMQUELL_RESULT names, or why it names none.
+        for value, line in (("/tmp/x/answer.txt", "writes its answers to /tmp/x/answer.txt"),
+                            ("", f"writes its answers to {real.parent}/RESULT.txt"),
+                            ("answer.txt", "would write no answer: BRIMQUELL_RESULT is not a "
+                                           "full path: answer.txt")):
+            out = run([link, "--help"], env=dict(os.environ, BRIMQUELL_RESULT=value))
+            self.assertEqual((out.returncode, out.stderr), (0, b""))
+            self.assertIn(f"This copy {line}\n", out.stdout.decode())
         self.assertEqual(len(windows_named("Brimquell")), 1)
 
     def test_anything_else_is_a_challenge(self):
@@ -300,9 +308,17 @@ class LinuxExamples(Scratch):
 
     def setUp(self):
         self.real, self.link = self.copy_of_linux_program()
+        # Installed as a distribution would: a folder only root may write.
+        os.chmod(self.real.parent, 0o755)
+        os.chmod(self.link.parent, 0o755)
+        os.chmod(self.c_caller, 0o755)
         self.answer_file = self.real.parent / "RESULT.txt"
-        self.env = without("BRIMQUELL")
+        # Where each caller makes its private folder: empty again once it ends.
+        self.tmp = self.folder("bq-tmp-")
+        os.chmod(self.tmp, 0o1777)
+        self.env = without("BRIMQUELL", "BRIMQUELL_RESULT")
         self.env["PATH"] = f"{self.link.parent}:{self.env['PATH']}"
+        self.env["TMPDIR"] = str(self.tmp)
 
     def start(self, kind, *args, env=None, wrapper=()):
         return LinuxCaller(self, [*wrapper, *self.commands[kind], *args], env=env or self.env)
@@ -310,39 +326,47 @@ class LinuxExamples(Scratch):
     def earlier_answer(self):
         self.answer_file.write_bytes(b"an earlier answer\r\n")
 
-    def test_each_prints_the_answer_as_typed_and_never_an_earlier_one(self):
+    def private_folders(self):
+        return sorted(p.name for p in self.tmp.iterdir())
+
+    def test_each_prints_the_answer_as_typed_as_another_user_through_a_folder_of_its_own(self):
+        # As nobody, the program where nobody may write: each caller names a
+        # file in a folder of its own, private while the window is up and
+        # gone afterwards; an answer beside the program is never read.
+        self.earlier_answer()
         for kind in self.commands:
             for typed, answer in ANSWERS:
                 with self.subTest(kind, typed=typed):
-                    self.earlier_answer()
-                    with self.start(kind, "7+5=", "Type the sum:") as caller:
+                    with self.start(kind, "7+5=", "Type the sum:", wrapper=NOBODY) as caller:
                         caller.window()
-                        self.assertFalse(self.answer_file.exists(),
-                                         "the earlier answer is still there")
+                        folders = list(self.tmp.iterdir())
+                        self.assertEqual(len(folders), 1, "one private folder")
+                        self.assertEqual((folders[0].stat().st_uid,
+                                          folders[0].stat().st_mode & 0o777), (65534, 0o700))
                         caller.answer(typed)
                         self.assertEqual(caller.finish()[:2], (0, f"answer: {answer}\n"))
-                    self.assertEqual(self.answer_file.read_bytes(), answer.encode() + b"\r\n")
+                    self.assertEqual(self.private_folders(), [], "left behind")
+                    self.assertEqual(self.answer_file.read_bytes(), b"an earlier answer\r\n")
 
     def test_each_finds_no_answer_after_a_close(self):
         for kind in self.commands:
             with self.subTest(kind):
-                self.earlier_answer()
                 with self.start(kind, "2+9=") as caller:
                     caller.close_window()
                     self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
-                self.assertFalse(self.answer_file.exists())
+                self.assertEqual(self.private_folders(), [])
 
     def test_a_cancelled_run_leaves_no_answer_and_the_next_caller_its_window(self):
         # timeout's SIGTERM, as the guide gives it; the next caller right after.
         for kind in self.commands:
             with self.subTest(kind):
-                self.answer_file.unlink(missing_ok=True)
-                cancel = dict(self.env, BRIMQUELL=str(self.link))
+                answer = self.tmp / "cancelled.txt"
+                cancel = dict(self.env, BRIMQUELL=str(self.link), BRIMQUELL_RESULT=str(answer))
                 with LinuxCaller(self, ["sh", "-c", 'exec timeout 1 "$BRIMQUELL" 7+5='],
                                  env=cancel) as run_out:
                     run_out.window()
                     self.assertEqual(run_out.finish()[0], 124)
-                self.assertFalse(self.answer_file.exists())
+                self.assertFalse(answer.exists())
                 with self.start(kind, "7+5=") as caller:
                     caller.answer("12")
                     self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
@@ -352,31 +376,30 @@ class LinuxExamples(Scratch):
         for kind in self.commands:
             for env in (self.env, dict(self.env, DISPLAY="")):
                 with self.subTest(kind, display=env["DISPLAY"]):
-                    self.earlier_answer()
                     with self.start(kind, "2+9=", env=env) as caller:
                         self.assertEqual(caller.finish(timeout=10)[:2], (1, "no answer\n"))
-                    self.assertFalse(self.answer_file.exists())
+                    self.assertEqual(self.private_folders(), [])
         self.assertEqual(len(windows_named("Brimquell")), 1)
 
     def test_each_stops_with_2_when_the_hand_off_cannot_be_done(self):
-        # An old answer that another user owns, in a folder this user cannot
-        # write: deleting it fails, and going on would read it as the new one.
-        # Run as nobody, since root deletes anything.
-        for folder in (self.real.parent, self.link.parent):
-            os.chmod(folder, 0o755)
-        os.chmod(self.c_caller, 0o755)
+        # No folder of its own can be made (a TMPDIR this user cannot write),
+        # or no program: the program is never started.
+        closed = self.folder("bq-closed-tmp-")
+        os.chmod(closed, 0o755)
+        no_folder = dict(self.env, TMPDIR=str(closed))
         no_program = dict(self.env, PATH=os.environ["PATH"])
-        for case, env in (("undeletable old answer", self.env), ("no program", no_program)):
+        for case, env in (("no private folder", no_folder), ("no program", no_program)):
             for kind in self.commands:
+                if case == "no private folder" and kind == "python":
+                    continue  # Python's tempfile goes on to the next temporary folder
                 with self.subTest(kind, case=case):
-                    self.answer_file.write_bytes(b"OLD-ROOT-ANSWER\r\n")
                     with self.start(kind, "7+5=", env=env, wrapper=NOBODY) as caller:
                         code, out, err = caller.finish(timeout=15)
                     self.assertEqual((code, out), (2, ""), err)
                     self.assertTrue(err.strip(), "no message on stderr")
                     self.assertNotIn(b"Traceback", err)
-                    self.assertEqual(self.answer_file.read_bytes(), b"OLD-ROOT-ANSWER\r\n")
                     self.assertEqual(windows_named("Brimquell"), [])
+                    self.assertEqual(os.listdir(closed), [])
 
 
 def winpath(path):
@@ -499,20 +522,18 @@ class WindowsExamples(Scratch):
         for kind, caption in (("c", "Type the sum:\t(digits) C:\\"), ("batch", "Type the sum:")):
             for typed, answer in ANSWERS:
                 with self.subTest(kind, typed=typed):
+                    # Never read: each caller names a file of its own.
                     self.answer_file.write_bytes(b"an earlier answer\r\n")
                     with self.start(kind, "7+5=", caption) as caller:
                         w = caller.window()
-                        self.assertFalse(self.answer_file.exists(),
-                                         "the earlier answer is still there")
                         self.assertIn(caption, [c[5] for c in w.children])
                         caller.answer(typed)
                         self.assertEqual(caller.finish()[:2], (0, f"answer: {answer}\n"))
-                    self.assertEqual(self.answer_file.read_bytes(), answer.encode() + b"\r\n")
+                    self.assertEqual(self.answer_file.read_bytes(), b"an earlier answer\r\n")
 
     def test_each_finds_no_answer_after_a_close(self):
         for kind in ("c", "batch"):
             with self.subTest(kind):
-                self.answer_file.write_bytes(b"an earlier answer\r\n")
                 with self.start(kind, "2+9=") as caller:
                     caller.close_window()
                     self.assertEqual(caller.finish()[:2], (1, "no answer\n"))
@@ -530,13 +551,12 @@ class WindowsExamples(Scratch):
                 with self.start("batch", "7+5=", examples=elsewhere, setting=setting) as caller:
                     caller.answer("12")
                     self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-                self.assertEqual(self.answer_file.read_bytes(), b"12\r\n")
+                self.assertFalse(self.answer_file.exists())
 
     def test_a_cancelled_run_leaves_no_answer_and_the_next_caller_its_window(self):
         # The guide's two ways: WM_CLOSE to the TNolt window, TerminateProcess.
         for cancel in ("close", "terminate"):
             with self.subTest(cancel):
-                self.answer_file.write_bytes(b"an earlier answer\r\n")
                 with self.start("c", "7+5=") as caller:
                     caller.window()
                     fixture(cancel)
@@ -546,7 +566,10 @@ class WindowsExamples(Scratch):
                     caller.answer("12")
                     self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
 
-    def test_each_stops_with_2_when_the_old_answer_cannot_be_deleted(self):
+    def test_an_old_answer_beside_the_program_is_no_hindrance(self):
+        # One that could not be deleted (read-only, or held by a reader
+        # without delete sharing) once stopped every caller: now none looks
+        # there, and it stays as it was.
         flag = self.dir / "release-hold"
         self.addCleanup(flag.touch)
 
@@ -571,11 +594,10 @@ class WindowsExamples(Scratch):
                     try:
                         how()
                         with self.start(kind, "7+5=") as caller:
-                            code, out, err = caller.finish(timeout=20)
+                            caller.answer("12")
+                            self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
                     finally:
                         flag.touch()
-                    self.assertEqual((code, out), (2, ""), err)
-                    self.assertIn(b"cannot delete", err)
                     self.assertEqual(self.answer_file.read_bytes(), b"OLD-ANSWER\r\n")
 
     def test_each_stops_with_2_without_the_program(self):
@@ -759,7 +781,7 @@ class Archives(Scratch):
                 with LinuxCaller(self, ["sh", "-c", command], env=env, cwd=installed) as caller:
                     caller.answer("12")
                     self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-                self.assertEqual((installed / "RESULT.txt").read_bytes(), b"12\r\n")
+                self.assertFalse((installed / "RESULT.txt").exists(), "the caller names its own file")
 
     def test_the_windows_archive(self):
         top = f"Brimquell-{self.version}-windows-x86"
@@ -793,7 +815,7 @@ class Archives(Scratch):
         with windows_caller(self, unpacked, "batch", "7+5=", "Type the sum:") as caller:
             caller.answer("12")
             self.assertEqual(caller.finish()[:2], (0, "answer: 12\n"))
-        self.assertEqual((unpacked / "RESULT.txt").read_bytes(), b"12\r\n")
+        self.assertFalse((unpacked / "RESULT.txt").exists(), "the caller names its own file")
 
 
 @contextlib.contextmanager

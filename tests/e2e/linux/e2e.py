@@ -1333,6 +1333,57 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         lines = out.stderr.decode().splitlines()
         self.assertTrue(len(lines) == 1 and "display" in lines[0].lower(), "stderr: %r" % lines)
 
+    def test_brimquell_result_takes_the_answer_of_a_user_who_cannot_write_the_program_s_folder(self):
+        # Installed as a distribution would: root's folder, 0755; the user
+        # (nobody) names a file in a private folder of their own. The same
+        # write as beside the program: an earlier answer replaced, a folder
+        # that refuses it shows the dialog and keeps the window.
+        folder = self.scratch_folder("bq-e2e-usr-bin-")
+        os.chmod(folder, 0o755)
+        private = self.scratch_folder("bq-e2e-private-")
+        os.chown(private, 65534, 65534)
+        os.chmod(private, 0o700)
+        answer = private / "answer file.txt"
+        env = dict(os.environ, BRIMQUELL_RESULT=str(answer))
+        for what in ("replaced", "refused, then allowed"):
+            with self.subTest(what):
+                answer.write_bytes(b"earlier\r\n")
+                os.chown(answer, 65534, 65534)
+                with Launch(env=env, wrapper=AS_NOBODY.split(), folder=folder) as run:
+                    run.answer = answer
+                    run.type(" 47 ")
+                    if what == "replaced":
+                        self.confirm_and_check(run, b"47\r\n")
+                    else:
+                        os.chmod(private, 0o500)
+                        self.error_dialog_then_retry(run, b"47\r\n",
+                                                     lambda: os.chmod(private, 0o700))
+                    self.assertEqual(run.listing(), ["Brimquell"], "beside the program")
+                self.assertEqual(os.listdir(private), [answer.name], "in the private folder")
+                self.assertEqual(answer.stat().st_uid, 65534)
+                folder.mkdir(exist_ok=True)  # the launch's copy removes it
+
+    def test_a_refused_brimquell_result_ends_with_one_line_and_shows_nothing(self):
+        # Nothing may be written anywhere, the display not even asked (a
+        # second copy's silence would hide the refusal).
+        scratch = self.scratch_folder("bq-e2e-refused-")
+        (scratch / "a folder").mkdir()
+        table = [("a relative path", "answer.txt", "is not a full path"),
+                 ("a path from the home folder", "~/answer.txt", "is not a full path"),
+                 ("a step up", f"{scratch}/../answer.txt", "is not a full path"),
+                 ("a trailing slash", f"{scratch}/new/", "names a folder"),
+                 ("an existing folder", f"{scratch}/a folder", "names a folder"),
+                 ("the root", "/", "names a folder")]
+        before = files_under(scratch)
+        for what, value, says in table:
+            with self.subTest(what):
+                env = dict(os.environ, BRIMQUELL_RESULT=value)
+                code, lines, showed = run_to_its_end(self, 'exec "$P" x', env,
+                                                     window_expected=False)
+                self.assertEqual((code, showed), (0, False))
+                self.assertEqual(lines, [f"Brimquell: BRIMQUELL_RESULT {says}: {value}"])
+                self.assertEqual(files_under(scratch), before)
+
     def test_a_window_destroyed_from_outside_is_a_close(self):
         # The challenge window: the program ends with 0, writes nothing and hands back.
         with Launch() as run:

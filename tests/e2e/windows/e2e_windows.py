@@ -224,8 +224,9 @@ class Launch(launch.ProgramCopy):
     its first image is drawn."""
 
     def __init__(self, cmdline=b"Brimquell.exe", rect=CALLER_RECT, cwd=None, args=(),
-                 folder=None, wait_drawn=True, exe_name=None, from_a_shell=False):
+                 folder=None, wait_drawn=True, exe_name=None, from_a_shell=False, env=None):
         super().__init__(PROGRAM, folder=folder, parent=WORK, prefix="app-")
+        self.env = dict(WINE_ENV, **(env or {}))
         self.from_a_shell = from_a_shell
         if exe_name:
             self.exe = self.exe.rename(self.dir / exe_name)
@@ -243,7 +244,7 @@ class Launch(launch.ProgramCopy):
         if self.from_a_shell:
             # Wine's CreateProcess takes no program path past MAX_PATH; its
             # loader, started from a shell, does. There is no caller then.
-            self.proc = subprocess.Popen(["wine", str(self.exe)], env=WINE_ENV,
+            self.proc = subprocess.Popen(["wine", str(self.exe)], env=self.env,
                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             self.wait_drawn()
             return
@@ -261,7 +262,7 @@ class Launch(launch.ProgramCopy):
                 winpath(cmd_file), "--rect", ",".join(map(str, self.rect)), *self.args]
         if self.cwd:
             argv += ["--cwd", winpath(self.cwd)]
-        self.proc = subprocess.Popen(argv, env=WINE_ENV, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self.read_until("launched")
         self.caller = next(v for k, v in self.lines if k == "caller")
@@ -881,6 +882,55 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                     self.assertEqual(run.answer.read_bytes(), expected)
                     self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
                                      ["Brimquell.exe", "RESULT.txt", "cmdline.bin"], "no temp file")
+
+    def test_brimquell_result_takes_the_answer_where_the_program_s_folder_is_read_only(self):
+        # The wide variable, as the module path: a name the code page lacks,
+        # a path past MAX_PATH, the extended form; the program's own folder
+        # read-only to this user (Program Files), so nothing may land there.
+        self.skip_unless_folder_permissions_hold()
+        long_name = "/".join(["d" * 60] * 5)
+        for what, name, extended in (("Cyrillic", "Ответ ā", False),
+                                     ("past MAX_PATH", long_name, False),
+                                     ("the extended form", "ｔｅｓｔ", True)):
+            with self.subTest(what):
+                private = self.scratch_folder(parent=WORK) / name
+                private.mkdir(parents=True)
+                answer = private / "answer.txt"
+                answer.write_bytes(b"earlier\r\n")
+                value = ("\\\\?\\" if extended else "") + winpath(answer)
+                with Launch(env={"BRIMQUELL_RESULT": value}) as run:
+                    run.dir.chmod(0o555)
+                    try:
+                        w = run.inspect()
+                        run.type(w, "5")
+                        run.confirm(w)
+                        self.assertEqual(run.finish(), (0, "caller"))
+                    finally:
+                        run.dir.chmod(0o755)
+                    self.assertEqual(answer.read_bytes(), b"5\r\n")
+                    self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
+                                     ["Brimquell.exe", "cmdline.bin"])
+                    self.assertEqual(os.listdir(private), ["answer.txt"])
+
+    def test_a_refused_brimquell_result_ends_at_once_and_shows_nothing(self):
+        scratch = self.scratch_folder(parent=WORK)
+        (scratch / "a folder").mkdir()
+        table = [("a relative path", "answer.txt"),
+                 ("relative to a drive's folder", "Z:answer.txt"),
+                 ("relative to the drive", "\\tmp\\answer.txt"),
+                 ("a Unix path", "/tmp/answer.txt"),
+                 ("a step up", winpath(scratch) + "\\..\\answer.txt"),
+                 ("a trailing separator", winpath(scratch) + "\\new\\"),
+                 ("an existing folder", winpath(scratch / "a folder")),
+                 ("a device", "\\\\.\\NUL")]
+        before = sorted(str(p) for p in scratch.rglob("*"))
+        for what, value in table:
+            with self.subTest(what):
+                with Launch(env={"BRIMQUELL_RESULT": value}, wait_drawn=False) as run:
+                    # Ended by itself, the caller never losing the foreground.
+                    self.assertEqual(run.finish(timeout=5), (0, "caller"))
+                    self.assertEqual(run.listing(), ["Brimquell.exe", "cmdline.bin"])
+                self.assertEqual(sorted(str(p) for p in scratch.rglob("*")), before)
 
     def test_a_megabyte_answer_reaches_the_file_whole(self):
         # Put in as a paste through the clipboard and by WM_SETTEXT, with
