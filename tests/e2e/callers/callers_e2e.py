@@ -718,7 +718,10 @@ class Archives(Scratch):
         self.assertNotIn("@VERSION@", guide)
         self.assertIn(f"Brimquell {self.version}", guide)
         self.assertEqual(listed_in(guide), files)
-        self.assertLessEqual(file_names_in(guide) - MADE_BY_THE_PROGRAM, files)
+        # What is not in the folder is the source tree's, where the guide says
+        # the rest is: each such file is there.
+        elsewhere = file_names_in(guide) - MADE_BY_THE_PROGRAM - files
+        self.assertEqual({n for n in elsewhere if not (ROOT / n).is_file()}, set())
 
     def test_the_linux_archive(self):
         top = f"Brimquell-{self.version}-linux-x86_64"
