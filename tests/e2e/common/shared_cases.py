@@ -80,6 +80,14 @@ class Driver:
         """Types `text` to whatever has the keyboard."""
         x11.xdotool("type", "--delay", "15", text)
 
+    def press(self, *keys):
+        """Presses the keys named as xdotool names them ("Tab", "shift+Tab")
+        to whatever has the keyboard, one after another."""
+        x11.xdotool("key", "--delay", "30", *keys)
+
+    # Whether Tab moves the focus from the answer field to the buttons.
+    keyboard_focus = True
+
     def field(self, run):
         """What the answer field shows now, to compare with later."""
         raise NotImplementedError
@@ -293,6 +301,39 @@ class SharedCases(_Shared):
             d.keys("5")
             d.wait_typed(run, empty, "5")
             self.confirm_expecting(run, b"5\r\n")
+
+    def test_every_action_by_the_keyboard(self):
+        # Typed "11", then the keys: Tab and Shift+Tab go round the field,
+        # refresh and confirm; Space or Enter on a focused button presses it;
+        # in the field Enter and Escape do nothing and Space is a blank. A
+        # window that stays has the focus back in the field: a "1" typed after
+        # the keys comes in after them, and confirm writes what it then holds.
+        # (keys, whether they confirm, the answer file)
+        table = [("Return", False, b"111\r\n"), ("Tab space", False, b"111\r\n"),
+                 ("Tab Return", False, b"111\r\n"), ("Tab Tab space", True, b"11\r\n"),
+                 ("shift+Tab space", True, b"11\r\n"), ("Tab Tab Return", True, b"11\r\n"),
+                 ("Escape", False, b"111\r\n"), ("Tab Tab Tab space", False, b"11 1\r\n")]
+        d = self.driver
+        if not d.keyboard_focus:
+            self.skipTest("this program's answer field keeps Tab to itself")
+        for keys, confirms, answer in table:
+            with self.subTest(keys=keys), d.launch(self) as run:
+                empty = d.field(run)
+                d.type(run, "11")
+                d.wait_typed(run, empty, "11")
+                d.press(*keys.split())
+                if confirms:
+                    code, active = d.wait_exit(run)
+                    self.assertEqual((code, run.answer_bytes()), (0, answer))
+                    if active is not None:
+                        self.assertTrue(active, "the caller is not active again")
+                    continue
+                before = d.field(run)
+                d.keys("1")
+                d.wait_typed(run, before, answer[:-2].decode())
+                self.assertEqual(len(d.windows()), 1, "the window went")
+                self.assertIsNone(run.answer_bytes(), "the keys wrote an answer")
+                self.confirm_expecting(run, answer)
 
     def test_the_answer_lands_beside_the_program_whatever_the_current_directory(self):
         elsewhere = self.scratch_folder("bq-e2e-cwd-", getattr(self.driver, "work", None))

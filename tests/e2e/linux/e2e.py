@@ -486,6 +486,9 @@ class LinuxDriver(shared_cases.Driver):
     window is an X window of the program's own."""
 
     ppi = 96  # the density the launches meet, set by density()
+    # FLTK's field keeps Tab; the backend of our own maps the keys onto the
+    # form's actions (forms.h, TKeyAction) and turns this on.
+    keyboard_focus = False
 
     def launch(self, case, caller=True, cwd=None, text=None):
         return self.Drawn(self.ppi, args=[] if text is None else [text], caller=caller, cwd=cwd)

@@ -1003,40 +1003,6 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
             self.assertEqual(run.finish(), (0, "caller"))
             self.assertEqual(run.answer.read_bytes(), b"421\r\n")
 
-    def test_every_action_by_the_keyboard(self):
-        # Typed "11", then the keys, on the keyboard as X has it: Tab and
-        # Shift+Tab go round the field, refresh and confirm; Space or Enter
-        # on a focused button presses it, in the field they do nothing (or
-        # type a blank). A window that stays shows it in the field: the focus
-        # is back there, and a "1" typed after the keys comes in after them.
-        # (keys, the field then, or None: the answer was written)
-        table = [("Return", "111"), ("Tab space", "111"), ("Tab Return", "111"),
-                 ("Tab Tab space", None), ("shift+Tab space", None), ("Tab Tab Return", None),
-                 ("Escape", "111"), ("Tab Tab Tab space", "11 1")]
-        for keys, field in table:
-            with self.subTest(keys=keys), Launch() as run:
-                w = run.inspect()
-                run.type(w, "11")
-                wait_for("11 in the field", lambda: run.inspect().edit_text() == "11")
-                xdotool("key", "--delay", "30", *keys.split())
-                if field is None:
-                    self.assertEqual(run.finish(), (0, "caller"))
-                    self.assertEqual(run.answer.read_bytes(), b"11\r\n")
-                    continue
-                xdotool("type", "1")
-                seen = []
-                try:
-                    wait_for(f"{field!r} in the field", lambda: seen.append(
-                        run.inspect()) or seen[-1].edit_text() == field, timeout=5)
-                except AssertionError:
-                    self.assertEqual(seen[-1].edit_text(), field)
-                self.assertEqual(seen[-1].focus, "Edit")
-                self.assertTrue(run.running(), "the window went")
-                self.assertFalse(run.answer.exists(), "an answer was written")
-                run.confirm(w)
-                self.assertEqual(run.finish(), (0, "caller"))
-                self.assertEqual(run.answer.read_bytes(), field.encode() + b"\r\n")
-
     def test_the_focused_button_shows_the_focus_mark(self):
         # Tab to each button in turn, at 96 and 144 ppi: the focused one
         # shows the system's dotted mark inside its edge, the other looks as
