@@ -72,9 +72,10 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   bool PasteHeld(ControlWindow& w);
   // The answer field's colours, asked for by its parent.
   LRESULT OnEditColor(HDC dc, HWND edit);
-  // The answer field's text changed by any other route (set, an input
-  // method's composition): the characters the code page lacks are put back
-  // in place, the caret and the selection kept on their characters.
+  // The answer field's text changed by a route that passes none of the
+  // field's messages (an input method's composition): the characters the
+  // code page lacks are put back in place, the caret and the selection kept
+  // on their characters.
   void KeepInCodePage(HWND edit);
   // The rest of what a parent of the answer field (the form, a panel) does.
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -86,10 +86,11 @@ void Win32FormPeer::RegisterClasses(HINSTANCE instance, const std::wstring& form
 // ANSI program: a character the code page lacks becomes "?" (an emoji "??"),
 // a best-fit one its look-alike, the moment it is typed or pasted. The wide
 // field alone would show "Ответ" under 1252 and the file would get "?????".
-// Typed and pasted text is changed on its way in, so the field's undo holds
-// the user's own edit: a rewrite after the edit would be an undo step of its
-// own, which Ctrl+Z undoes (the lacked character back, at once rewritten
-// again) instead of the typing.
+// Typed, pasted and set text is changed on its way in, so the field's undo
+// holds the user's own edit: a rewrite after the edit would be an undo step
+// of its own, which Ctrl+Z undoes (the lacked character back, at once
+// rewritten again, with the selection on it for the next key to replace)
+// instead of the typing.
 LRESULT CALLBACK Win32FormPeer::EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* w = reinterpret_cast<ControlWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!w || !w->edit_proc) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
@@ -113,6 +114,15 @@ LRESULT Win32FormPeer::OnEdit(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
       return 0;
     case WM_PASTE:
       if (PasteHeld(w)) return 0;
+      break;
+    case WM_SETTEXT:
+    case EM_REPLACESEL:
+      // Set by the program or by another one: the same text as the code page keeps it.
+      if (lparam) {
+        const std::wstring held = HeldByCodePage(reinterpret_cast<const wchar_t*>(lparam));
+        return ::CallWindowProcW(w.edit_proc, w.hwnd, msg, wparam,
+                                 reinterpret_cast<LPARAM>(held.c_str()));
+      }
       break;
     case WM_SETFOCUS:
       static_cast<TEdit&>(*w.control).FocusEvent();
