@@ -3,6 +3,7 @@
 // server; the captions are Xft's.
 #include "backends/x11/x11_controls.h"
 
+#include "backends/x11/x11_boxes.h"
 #include "canvas/memory_canvas.h"
 
 namespace bq::x11 {
@@ -107,6 +108,11 @@ void ButtonWidget::Paint(Surface& s) {
   const std::vector<std::uint32_t> face = button_.Face(RgbOf);
   if (face.size() != static_cast<std::size_t>(r.Width()) * r.Height()) return;
   s.Pixels(r.Left, r.Top, r.Width(), r.Height(), face.data(), r.Width());
+  // The focus mark while the keys are the button's.
+  if (button_.Focused() && Top() && Top()->HasFocus()) {
+    const TRect f = button_.FocusRect();
+    FocusFrame(s, TRect{r.Left + f.Left, r.Top + f.Top, r.Left + f.Right, r.Top + f.Bottom}, 0);
+  }
 }
 
 void ButtonWidget::Press(const Pointer& p) { button_.PressEvent(MouseButtonOf(p.button)); }

@@ -167,7 +167,11 @@ ErrorBox::ErrorBox(State& state, Faces& faces, const std::string& title, const s
   window_->on_destroyed = [this] { open_ = false; };
   window_->on_key = [this](XKeyEvent& event) {
     const KeySym key = XLookupKeysym(&event, 0);
-    if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape) Dismiss();
+    if (key != XK_Return && key != XK_KP_Enter && key != XK_space && key != XK_Escape) {
+      return false;
+    }
+    Dismiss();
+    return true;
   };
   window_->on_painted = [this] { GiveFocus(); };
   XBell(state.display, 0);

@@ -10,6 +10,9 @@
 //   every control  Hint with ShowHint; focus; BeginUserMove, with or without a window manager
 #include "backends/x11/x11_form_peer.h"
 
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 #include <unordered_map>
 
 #include "backends/x11/x11_controls.h"
@@ -50,6 +53,7 @@ class FormPeerImpl : public X11FormPeer {
     window_->on_press = [this] { tooltips_->Hide(); };
     window_->on_close = [this] { form_.Close(); };
     window_->on_painted = [this] { StartKeepingPlace(); };
+    window_->on_key = [this](XKeyEvent& event) { return FormKey(event); };
   }
 
   ~FormPeerImpl() override {
@@ -139,6 +143,23 @@ class FormPeerImpl : public X11FormPeer {
   }
 
  private:
+  // Tab and Shift+Tab go round the tab order; Space and Enter press a focused
+  // button. Everything else (and these, when the form does not use them)
+  // goes to the focused control.
+  bool FormKey(XKeyEvent& event) {
+    if (event.state & (ControlMask | Mod1Mask | Mod4Mask)) return false;
+    const KeySym key = XLookupKeysym(&event, 0);
+    const bool shift = event.state & ShiftMask;
+    if (key == XK_Tab || key == XK_ISO_Left_Tab) {
+      return form_.KeyEvent(shift || key == XK_ISO_Left_Tab ? TKeyAction::FocusPrevious
+                                                            : TKeyAction::FocusNext);
+    }
+    if (key == XK_space || key == XK_Return || key == XK_KP_Enter) {
+      return form_.KeyEvent(TKeyAction::Press);
+    }
+    return false;
+  }
+
   // The window's name is what the task bar and the window switcher list. The
   // main form goes by the application's title, as its task-bar button does
   // on Windows; a borderless form's caption has no title bar to show in.

@@ -2,7 +2,8 @@
 #pragma once
 #include <memory>
 
-#include "forms/platform.h"
+// The widget layer first: X's macros (None, Bool) would spoil its names.
+#include "forms/forms.h"
 
 namespace bq::x11 {
 

@@ -16,6 +16,7 @@
 #include "backends/x11/x11_error_box.h"
 #include "backends/x11/x11_form_peer.h"
 #include "backends/x11/x11_guard.h"
+#include "backends/x11/x11_menu.h"
 #include "backends/x11/x11_widget.h"
 #include "backends/x11/x11_window_actions.h"
 #include "canvas/glyph_cache.h"
@@ -103,6 +104,7 @@ std::unique_ptr<FormPeer> X11Platform::CreateFormPeer(TForm& form) {
 }
 
 void X11Platform::CloseFromOutside() {
+  Menu::CloseAll();
   if (error_box_) error_box_->Dismiss();
   if (Application && Application->MainForm()) Application->MainForm()->Close();
 }

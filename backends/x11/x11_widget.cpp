@@ -249,9 +249,10 @@ void TopLevel::HandleEvent(XEvent& event) {
       }
       break;
     case KeyPress:
-      if (focus_ && focus_->Key(event.xkey)) break;
-      if (on_key) on_key(event.xkey);
-      return;  // the handler may have closed the window
+      // Either may close the window.
+      if (on_key && on_key(event.xkey)) return;
+      if (focus_) focus_->Key(event.xkey);
+      return;
     case ButtonPress: {
       const XButtonEvent& e = event.xbutton;
       if (on_press) on_press();

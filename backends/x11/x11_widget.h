@@ -132,8 +132,8 @@ class TopLevel {
   std::function<void(Widget*)> on_hover;
   // Any press, before the widget under it has it (a tooltip goes).
   std::function<void()> on_press;
-  // A key no widget used.
-  std::function<void(XKeyEvent&)> on_key;
+  // A key, before the focused widget has it; true when it was used there.
+  std::function<bool(XKeyEvent&)> on_key;
 
  protected:
   // A press outside every widget, or an event no widget takes; for windows
