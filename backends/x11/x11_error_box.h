@@ -29,6 +29,7 @@ class ErrorBox {
   // Until OK, Enter, Space, Escape, the manager's close, or Dismiss.
   bool Open() const { return open_; }
   void Dismiss();
+  TopLevel& Top() { return *window_; }
 
  private:
   void GiveFocus();

@@ -46,9 +46,13 @@ class FormPeerImpl : public X11FormPeer {
     const ui::PictureSizes icons = ui::AppIcons();
     SetIcons(state, window_->Id(), icons.sizes, icons.count);
     for (TControl* control : form.Controls()) AddWidget(*control);
-    tooltips_ = std::make_unique<Tooltips>(
-        state, *window_, faces.Get("sans", TFontStyles(), PointsToPixels(form.Font.Size,
-                                                                         form.PixelsPerInch())));
+    // The desktop's sans at the form's size, as the tooltips of the program
+    // on Linux have always been.
+    TFont tip_font;
+    tip_font.Name = "sans";
+    tip_font.Size = form.Font.Size;
+    tip_font.Style = TFontStyles();
+    tooltips_ = std::make_unique<Tooltips>(state, *window_, faces, tip_font);
     window_->on_hover = [this](Widget* w) { tooltips_->Hover(w); };
     window_->on_press = [this] { tooltips_->Hide(); };
     window_->on_close = [this] { form_.Close(); };

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "backends/posix/close_signals.h"
 #include "backends/x11/fonts_start.h"
@@ -144,9 +145,11 @@ void X11Platform::ShowErrorDialog(const std::string& title, const std::string& t
   const Window owner = main_peer_ ? main_peer_->Window().Id() : None;
   ErrorBox box(state_, *faces_, title, text, owner);
   error_box_ = &box;
+  TopLevel* const outer = std::exchange(state_.modal, &box.Top());
   // The one loop goes on: the form's own windows still paint, and a close
   // from outside takes the box down with the form.
   while (box.Open() && !terminated_) state_.loop.Turn(state_);
+  state_.modal = outer;
   error_box_ = nullptr;
 }
 

@@ -174,7 +174,23 @@ void State::Dispatch(XEvent& event) {
   for (Service* s : {guard.get(), input_method.get(), selection.get()}) {
     if (s && s->TakeEvent(event)) return;
   }
-  if (TopLevel* window = WindowFor(event.xany.window)) window->HandleEvent(event);
+  TopLevel* window = WindowFor(event.xany.window);
+  if (!window) return;
+  if (modal && window != modal) {
+    switch (event.type) {
+      case KeyPress:
+      case KeyRelease:
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+      case EnterNotify:
+      case LeaveNotify:
+        return;
+      default:
+        break;
+    }
+  }
+  window->HandleEvent(event);
 }
 
 namespace {

@@ -135,6 +135,9 @@ struct State {
   Loop loop;
   // Our windows, each dispatched its own events (x11_widget.h).
   std::vector<TopLevel*> windows;
+  // While a modal box is up, the user's input to our other windows is
+  // dropped (their paints and the manager's messages still come).
+  TopLevel* modal = nullptr;
   // Owned by the platform's parts that fill them: the one-copy guard, the
   // selections and their transfers (PRIMARY, CLIPBOARD, pastes), the input
   // method. Each sees every event before the windows; null until set up.

@@ -34,8 +34,8 @@ class TipText : public Widget {
 
 }  // namespace
 
-Tooltips::Tooltips(State& state, TopLevel& window, Face face)
-    : state_(state), window_(window), face_(face) {}
+Tooltips::Tooltips(State& state, TopLevel& window, Faces& faces, TFont font)
+    : state_(state), window_(window), faces_(faces), font_(std::move(font)) {}
 
 Tooltips::~Tooltips() { state_.loop.Cancel(timer_); }
 
@@ -57,16 +57,18 @@ void Tooltips::Hide() {
 }
 
 void Tooltips::ShowFor(Widget* widget) {
-  if (!widget || widget->hint.empty() || !face_ || !window_.Mapped()) return;
+  if (!widget || widget->hint.empty() || !window_.Mapped()) return;
+  const Face face = faces_.For(font_, state_.ppi);
+  if (!face) return;
   Window root = None, child = None;
   int x = 0, y = 0, wx = 0, wy = 0;
   unsigned mask = 0;
   if (!XQueryPointer(state_.display, state_.root, &root, &child, &x, &y, &wx, &wy, &mask)) return;
   XGlyphInfo info{};
-  XftTextExtentsUtf8(state_.display, face_.font,
+  XftTextExtentsUtf8(state_.display, face.font,
                      reinterpret_cast<const FcChar8*>(widget->hint.data()),
                      static_cast<int>(widget->hint.size()), &info);
-  const int w = info.xOff + 2 * kMargin, h = face_.Height() + 2 * kMargin;
+  const int w = info.xOff + 2 * kMargin, h = face.Height() + 2 * kMargin;
   const int screen_w = DisplayWidth(state_.display, state_.screen);
   const int screen_h = DisplayHeight(state_.display, state_.screen);
   int left = std::clamp(x, 0, std::max(screen_w - w, 0));
@@ -74,7 +76,7 @@ void Tooltips::ShowFor(Widget* widget) {
   if (top + h > screen_h) top -= 23 + h;
   top = std::max(top, 0);
   tip_ = std::make_unique<TopLevel>(state_, TRect{left, top, left + w, top + h}, kGround, true);
-  tip_->Add(std::make_unique<TipText>(TRect{0, 0, w, h}, face_, widget->hint));
+  tip_->Add(std::make_unique<TipText>(TRect{0, 0, w, h}, face, widget->hint));
   tip_->Map();
 }
 

@@ -11,8 +11,9 @@ namespace bq::x11 {
 
 class Tooltips {
  public:
-  // In `face`, from the hints of `window`'s widgets.
-  Tooltips(State& state, TopLevel& window, Face face);
+  // In `font` (opened when the first tip shows: fontconfig is not to be
+  // asked before it is ready), from the hints of `window`'s widgets.
+  Tooltips(State& state, TopLevel& window, Faces& faces, TFont font);
   ~Tooltips();
   void Hover(Widget* widget);
   void Hide();
@@ -22,7 +23,8 @@ class Tooltips {
 
   State& state_;
   TopLevel& window_;
-  Face face_;
+  Faces& faces_;
+  TFont font_;
   Widget* over_ = nullptr;
   Loop::TimerId timer_ = 0;
   std::unique_ptr<TopLevel> tip_;

@@ -180,19 +180,20 @@ void TopLevel::BeginDrag(int x_root, int y_root, int button, bool by_manager) {
 
 void TopLevel::DragTo(int x_root, int y_root) {
   if (x_root == drag_.pointer_x && y_root == drag_.pointer_y) return;
+  // The window follows the pointer; with a manager, only up to here.
+  XMoveWindow(state_.display, window_, drag_.window_x + x_root - drag_.pointer_x,
+              drag_.window_y + y_root - drag_.pointer_y);
   if (drag_.by_manager) {
     // The pointer moves with the button held: from here on the manager's
-    // move. Not at the press: a click that does not move would then have to
+    // move, from where the window and the pointer are now (some managers
+    // take the pointer's place when the move reaches them). Not at the press: a click that does not move would then have to
     // end a move the manager is already in, and some (xfwm4, icewm) take the
     // next key for that. The manager owns the pointer then, and this
     // button's release never comes: the press is forgotten.
     drag_.active = false;
     pressed_ = nullptr;
     StartWmMove(state_, window_, x_root, y_root, drag_.button);
-    return;
   }
-  XMoveWindow(state_.display, window_, drag_.window_x + x_root - drag_.pointer_x,
-              drag_.window_y + y_root - drag_.pointer_y);
 }
 
 void TopLevel::HandleEvent(XEvent& event) {
