@@ -41,16 +41,4 @@ void DownBox(Surface& s, const TRect& r, Rgb ground) {
   Frame(s, r, rings, 2, ground);
 }
 
-void FocusFrame(Surface& s, const TRect& r, Rgb ink) {
-  // Every other pixel, round the edge.
-  for (int x = r.Left; x < r.Right; x += 2) {
-    s.Fill(TRect{x, r.Top, x + 1, r.Top + 1}, ink);
-    s.Fill(TRect{x, r.Bottom - 1, x + 1, r.Bottom}, ink);
-  }
-  for (int y = r.Top; y < r.Bottom; y += 2) {
-    s.Fill(TRect{r.Left, y, r.Left + 1, y + 1}, ink);
-    s.Fill(TRect{r.Right - 1, y, r.Right, y + 1}, ink);
-  }
-}
-
 }  // namespace bq::x11

@@ -13,7 +13,5 @@ inline constexpr Rgb kBoxGround = 0xC0C0C0;
 void UpBox(Surface& s, const TRect& r, Rgb ground);
 // A sunken one (a button held down).
 void DownBox(Surface& s, const TRect& r, Rgb ground);
-// The dotted line round a focused button's label.
-void FocusFrame(Surface& s, const TRect& r, Rgb ink);
 
 }  // namespace bq::x11

@@ -111,7 +111,7 @@ void ButtonWidget::Paint(Surface& s) {
   // The focus mark while the keys are the button's.
   if (button_.Focused() && Top() && Top()->HasFocus()) {
     const TRect f = button_.FocusRect();
-    FocusFrame(s, TRect{r.Left + f.Left, r.Top + f.Top, r.Left + f.Right, r.Top + f.Bottom}, 0);
+    s.DottedFrame(TRect{r.Left + f.Left, r.Top + f.Top, r.Left + f.Right, r.Top + f.Bottom}, 0);
   }
 }
 

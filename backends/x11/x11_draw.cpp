@@ -147,6 +147,16 @@ void Surface::Frame(const TRect& r, Rgb rgb) {
   XDrawRectangle(state_.display, back_, gc_, r.Left, r.Top, r.Width() - 1, r.Height() - 1);
 }
 
+void Surface::DottedFrame(const TRect& r, Rgb rgb) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  static const char kDots[] = {1, 1};
+  XSetForeground(state_.display, gc_, PixelFor(rgb));
+  XSetLineAttributes(state_.display, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
+  XSetDashes(state_.display, gc_, 0, kDots, 2);
+  XDrawRectangle(state_.display, back_, gc_, r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  XSetLineAttributes(state_.display, gc_, 0, LineSolid, CapButt, JoinMiter);
+}
+
 void Surface::Line(int x0, int y0, int x1, int y1, Rgb rgb, int width) {
   XSetForeground(state_.display, gc_, PixelFor(rgb));
   XSetLineAttributes(state_.display, gc_, width <= 1 ? 0 : width, LineSolid,
@@ -156,7 +166,10 @@ void Surface::Line(int x0, int y0, int x1, int y1, Rgb rgb, int width) {
 
 void Surface::Disc(int x, int y, int diameter, Rgb rgb) {
   XSetForeground(state_.display, gc_, PixelFor(rgb));
-  XFillArc(state_.display, back_, gc_, x, y, diameter, diameter, 0, 360 * 64);
+  XSetLineAttributes(state_.display, gc_, 0, LineSolid, CapButt, JoinMiter);
+  // The outline too: the fill alone leaves the rim's pixels out.
+  XDrawArc(state_.display, back_, gc_, x, y, diameter - 1, diameter - 1, 0, 360 * 64);
+  XFillArc(state_.display, back_, gc_, x, y, diameter - 1, diameter - 1, 0, 360 * 64);
 }
 
 void Surface::Text(const Face& face, int x, int baseline, std::string_view text, Rgb rgb) {

@@ -69,7 +69,11 @@ class Surface {
   // The one-pixel outline just inside `r`.
   void Frame(const TRect& r, Rgb rgb);
   void Line(int x0, int y0, int x1, int y1, Rgb rgb, int width = 1);
-  // A filled circle of `diameter` with its top-left at (x, y).
+  // The outline of `r` in dots, one pixel on and one off round the edge
+  // from its top-left corner (the focus mark).
+  void DottedFrame(const TRect& r, Rgb rgb);
+  // A filled circle in the `diameter` square with its top-left at (x, y),
+  // its rim included.
   void Disc(int x, int y, int diameter, Rgb rgb);
   // `text` (UTF-8) with its baseline at y.
   void Text(const Face& face, int x, int baseline, std::string_view text, Rgb rgb);

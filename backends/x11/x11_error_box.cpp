@@ -73,10 +73,10 @@ class Message : public Widget {
   void Paint(Surface& s) override {
     const TRect& r = Rect();
     s.Fill(r, kBoxGround);
-    // Centred top to bottom, each line from the left.
+    // Centred top to bottom, each line from the left, three pixels in.
     int y = r.Top + (r.Height() - static_cast<int>(lines_.size()) * face_.Height()) / 2;
     for (const std::string& line : lines_) {
-      s.Text(face_, r.Left, y + face_.ascent, line, 0);
+      s.Text(face_, r.Left + 3, y + face_.ascent, line, 0);
       y += face_.Height();
     }
   }
@@ -100,8 +100,8 @@ class OkButton : public Widget {
     const int w = faces_.Width(face_, "OK");
     s.Text(face_, r.Left + (r.Width() - w) / 2,
            r.Top + (r.Height() - face_.Height()) / 2 + face_.ascent, "OK", 0);
-    // It has the focus from the start.
-    FocusFrame(s, TRect{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2}, 0);
+    // It has the focus from the start: the dots inside the edge.
+    s.DottedFrame(TRect{r.Left + 2, r.Top + 2, r.Right - 3, r.Bottom - 3}, 0);
   }
   void Press(const Pointer& p) override {
     if (p.button != Button1) return;
@@ -137,11 +137,15 @@ ErrorBox::ErrorBox(State& state, Faces& faces, const std::string& title, const s
   const Face face = faces.Get("sans", TFontStyles(), PointsToPixels(9, ppi));
   const int icon = px(32), margin = px(12), gap = px(12);
   const int button_w = px(75), button_h = px(23);
-  const std::vector<std::string> lines = Wrap(faces, face, text, px(320));
+  // Measured wrapped at 320 pixels; drawn three pixels in from each side of
+  // what that measured, so that a long text may wrap once more (as the box
+  // has always shown it).
+  const std::vector<std::string> measured = Wrap(faces, face, text, px(320));
   int tw = 0;
-  for (const std::string& line : lines) tw = std::max(tw, faces.Width(face, line));
+  for (const std::string& line : measured) tw = std::max(tw, faces.Width(face, line));
   tw = std::max(tw, px(120));
-  const int th = std::max(static_cast<int>(lines.size()) * face.Height(), icon);
+  const int th = std::max(static_cast<int>(measured.size()) * face.Height(), icon);
+  std::vector<std::string> lines = Wrap(faces, face, text, tw - 6);
   const int W = std::max(margin + icon + gap + tw + margin, button_w + 2 * margin);
   const int H = margin + th + gap + button_h + margin;
 
@@ -158,7 +162,7 @@ ErrorBox::ErrorBox(State& state, Faces& faces, const std::string& title, const s
   window_->Add(std::make_unique<Sign>(TRect{margin, margin, margin + icon, margin + icon}));
   const int text_left = margin + icon + gap;
   window_->Add(std::make_unique<Message>(TRect{text_left, margin, text_left + tw, margin + th},
-                                         face, lines));
+                                         face, std::move(lines)));
   const int bx = (W - button_w) / 2, by = H - margin - button_h;
   auto* ok = window_->Add(std::make_unique<OkButton>(TRect{bx, by, bx + button_w, by + button_h},
                                                      face, faces, [this] { Dismiss(); }));

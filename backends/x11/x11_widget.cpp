@@ -55,6 +55,9 @@ TopLevel::TopLevel(State& state, const TRect& bounds, Rgb background, bool popup
                               CWEventMask | CWColormap,
                           &attributes);
   surface_ = std::make_unique<Surface>(state, window_, width_, height_);
+  background_ = background;
+  // What no widget covers shows the window's colour from the first copy on.
+  surface_->Fill(TRect{0, 0, width_, height_}, background_);
   state.windows.push_back(this);
 }
 
@@ -132,6 +135,7 @@ void TopLevel::Resize(int width, int height) {
   width_ = std::max(width, 1), height_ = std::max(height, 1);
   XResizeWindow(state_.display, window_, width_, height_);
   surface_ = std::make_unique<Surface>(state_, window_, width_, height_);
+  surface_->Fill(TRect{0, 0, width_, height_}, background_);
   InvalidateAll();
 }
 

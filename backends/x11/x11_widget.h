@@ -153,6 +153,7 @@ class TopLevel {
   State& state_;
   Window window_ = None;
   int width_, height_;
+  Rgb background_ = 0;
   std::unique_ptr<Surface> surface_;
   std::vector<std::unique_ptr<Widget>> widgets_;
   std::vector<TRect> damage_;  // what the window needs shown again (exposes)
