@@ -5,6 +5,7 @@
 
 #include <X11/Xutil.h>
 
+#include "backends/x11/x11_edit_menu.h"
 #include "backends/x11/x11_state.h"
 
 namespace bq::x11 {
@@ -13,8 +14,21 @@ namespace {
 
 class PlainField : public FieldWidget {
  public:
-  PlainField(TEdit& edit, const TRect& rect, Faces& faces)
-      : FieldWidget(rect), edit_(edit), faces_(faces), text_(edit.Text()) {}
+  PlainField(State& state, TEdit& edit, const TRect& rect, Faces& faces)
+      : FieldWidget(rect), state_(state), edit_(edit), faces_(faces), text_(edit.Text()) {}
+
+  void Press(const Pointer& p) override {
+    if (p.button != Button3) return;
+    EditCommands commands;
+    commands.select_all = [] {};
+    commands.erase = [this] {
+      text_.clear();
+      Invalidate();
+    };
+    menu_ = OpenEditMenu(state_, faces_, face_, p.x_root, p.y_root,
+                         EditState{!text_.empty(), !text_.empty(), false}, commands);
+    menu_->on_closed = [this] { menu_.reset(); };
+  }
 
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override {
@@ -61,6 +75,8 @@ class PlainField : public FieldWidget {
   }
 
  private:
+  State& state_;
+  std::unique_ptr<Menu> menu_;
   TEdit& edit_;
   Faces& faces_;
   Face face_;
@@ -69,8 +85,9 @@ class PlainField : public FieldWidget {
 
 }  // namespace
 
-std::unique_ptr<FieldWidget> MakeField(State&, TEdit& edit, const TRect& rect, Faces& faces) {
-  return std::make_unique<PlainField>(edit, rect, faces);
+std::unique_ptr<FieldWidget> MakeField(State& state, TEdit& edit, const TRect& rect,
+                                       Faces& faces) {
+  return std::make_unique<PlainField>(state, edit, rect, faces);
 }
 
 }  // namespace bq::x11
