@@ -16,12 +16,13 @@ constexpr char kUsage[] =
     "\n"
     "Opens a small challenge window beside the active window. CHALLENGE is drawn\n"
     "in the picture (\"2+9=\" when absent); CAPTION replaces the prompt above it.\n"
-    "Confirm writes the answer, trimmed, then CR LF, to RESULT.txt in the folder\n"
-    "of the program itself (symlinks resolved), replacing any earlier file.\n"
+    "Confirm writes the answer, trimmed, then CR LF, to the file BRIMQUELL_RESULT\n"
+    "names (a full path), or when it is unset or empty to RESULT.txt in the\n"
+    "folder of the program itself (symlinks resolved), replacing any earlier file.\n"
     "Closing the window any other way, another copy already running on this X\n"
     "display (whichever user started it), or no display write nothing.\n"
-    "The exit code is always 0: delete RESULT.txt, run the program, wait for\n"
-    "it, then read the file; no file means no answer.\n"
+    "The exit code is always 0: delete the answer file, run the program, wait\n"
+    "for it, then read the file; no file means no answer.\n"
     "\n"
     "  --help     print this and exit\n"
     "  --version  print the version and exit\n"
@@ -30,15 +31,17 @@ constexpr char kUsage[] =
 }  // namespace
 
 std::optional<std::string> InfoFor(const std::vector<std::string>& args,
-                                   std::string_view executable) {
+                                   std::string_view executable,
+                                   std::string_view result_variable) {
   if (args.size() != 2) return std::nullopt;
   if (args[1] == "--version") return std::string("Brimquell ") + BQ_VERSION + "\n";
   if (args[1] != "--help") return std::nullopt;
   std::string text = kUsage;
-  if (!executable.empty()) {
-    text += "This copy writes its answers to ";
-    text += ResultPathFor(executable, "/");
-    text += "\n";
+  const ResultPlace place = ResultPlaceFor(executable, "/", result_variable);
+  if (!place.refusal.empty()) {
+    text += "This copy would write no answer: " + place.refusal + "\n";
+  } else if (place.from_variable || !executable.empty()) {
+    text += "This copy writes its answers to " + place.path + "\n";
   }
   text += "See Brimquell(1).\n";
   return text;

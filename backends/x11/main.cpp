@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "app/command_line.h"
@@ -11,6 +12,7 @@
 #include "backends/posix/posix_system.h"
 #include "backends/x11/info_options.h"
 #include "backends/x11/x11_platform.h"
+#include "ui/launch_settings.h"
 
 int main(int argc, char** argv) {
   bq::posix::PrepareStandardStreams();
@@ -20,7 +22,9 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
   // Asked before the instance guard and the display: either may be missing or taken.
-  if (const auto info = bq::x11::InfoFor(args, bq::posix::FindProgram().path)) {
+  const char* result_variable = std::getenv(bq::kResultVariable);
+  if (const auto info = bq::x11::InfoFor(args, bq::posix::FindProgram().path,
+                                         result_variable ? result_variable : "")) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }

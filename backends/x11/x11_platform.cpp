@@ -24,6 +24,7 @@
 #include "canvas/memory_canvas.h"
 #include "forms/forms.h"
 #include "text/paths.h"
+#include "ui/launch_settings.h"
 
 namespace bq::x11 {
 
@@ -169,6 +170,17 @@ std::string X11Platform::ModuleFileName() {
   // With no folder found, the name alone: the title still reads right, and
   // the answer file has nowhere to go (its writes fail, visibly).
   return program_.path.empty() ? std::string(program_invocation_short_name) : program_.path;
+}
+
+std::string X11Platform::ResultVariable() {
+  const char* value = std::getenv(kResultVariable);
+  return value ? value : "";
+}
+
+void X11Platform::ResultPathChosen(const std::string& path) {
+  const std::string folder(FolderPart(path, PathSeparators()));
+  if (folder == files_.Folder()) return;
+  files_.AnchorTo(folder, posix::OpenFolder(folder));
 }
 
 }  // namespace bq::x11

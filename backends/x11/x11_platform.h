@@ -44,6 +44,10 @@ class X11Platform : public Platform {
 
   InstanceGuard AcquireSingleInstance(const std::string& name) override;
   std::string ModuleFileName() override;
+  std::string ResultVariable() override;
+  // A folder other than the program's is opened now, once, as the program's
+  // was at start: the answer goes there or nowhere.
+  void ResultPathChosen(const std::string& path) override;
   std::string_view PathSeparators() const override { return "/"; }
   std::uint32_t ReadClock() override { return posix::MonotonicClock(); }
   TextEncoding SystemEncoding() const override { return TextEncoding::Utf8; }
