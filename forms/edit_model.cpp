@@ -1,7 +1,5 @@
-// Steps through the text with the program's one UTF-8 walk. Going backwards
-// needs no walk from the start: a well-formed sequence begins with a lead
-// byte that no other sequence can cover, so the longest one that ends at an
-// offset is the character before it, and any other byte is one on its own.
+// Steps through the text with the program's one UTF-8 walk, forwards and
+// backwards.
 #include "forms/edit_model.h"
 
 #include <algorithm>
@@ -21,11 +19,7 @@ std::size_t Next(std::string_view text, std::size_t pos) {
 }
 
 std::size_t Previous(std::string_view text, std::size_t pos) {
-  if (pos == 0) return 0;
-  for (std::size_t k = std::min<std::size_t>(4, pos); k > 1; --k) {
-    if (utf8::SequenceLength(text, pos - k) == k) return pos - k;
-  }
-  return pos - 1;
+  return utf8::PreviousStart(text, pos);
 }
 
 // `offset` when it falls between characters, else the start of the one it is in.

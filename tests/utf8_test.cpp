@@ -27,17 +27,25 @@ TEST(Utf8, WalksWellFormedSequencesAndDecodesEveryStep) {
       {"a\xF0\x9F\x98", {'a', 0xF0, 0x9F, 0x98}},                           // cut short
       {"\xE2\x82x", {0xE2, 0x82, 'x'}},                                     // broken inside
       {std::string_view("\0\xD0\xB4", 3), {0, 0x434}},
+      {"\xF0\xE2\x82\xAC\x80", {0xF0, 0x20AC, 0x80}},  // a lead byte cut short by another
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> walked;
+    std::vector<std::size_t> starts;
     for (std::size_t pos = 0; pos < c.text.size();) {
       const std::size_t len = SequenceLength(c.text, pos);
       ASSERT_GE(len, 1u);
       ASSERT_LE(pos + len, c.text.size());
       walked.push_back(Decode(c.text.substr(pos, len)));
+      starts.push_back(pos);
       pos += len;
     }
     EXPECT_EQ(walked, c.code_points) << c.text;
+    // Backwards, the same steps.
+    std::vector<std::size_t> back;
+    for (std::size_t pos = c.text.size(); pos > 0;)
+      back.insert(back.begin(), pos = PreviousStart(c.text, pos));
+    EXPECT_EQ(back, starts) << c.text;
   }
 }
 

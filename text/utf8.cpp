@@ -33,6 +33,17 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos) {
   return len;
 }
 
+// A well-formed sequence begins with a lead byte that no other sequence can
+// cover, so the longest one that ends at `pos` is the character before it,
+// and any other byte is one on its own.
+std::size_t PreviousStart(std::string_view text, std::size_t pos) {
+  if (pos == 0) return 0;
+  for (std::size_t k = pos < 4 ? pos : 4; k > 1; --k) {
+    if (SequenceLength(text, pos - k) == k) return pos - k;
+  }
+  return pos - 1;
+}
+
 std::uint32_t Decode(std::string_view sequence) {
   const auto* s = reinterpret_cast<const unsigned char*>(sequence.data());
   const std::size_t size = sequence.size();

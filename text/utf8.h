@@ -14,6 +14,10 @@ namespace bq::utf8 {
 // U+10FFFF, or a sequence cut short.
 std::size_t SequenceLength(std::string_view text, std::size_t pos);
 
+// Where the character that ends at `pos` (a place between characters, > 0)
+// starts: the walk above, taken backwards.
+std::size_t PreviousStart(std::string_view text, std::size_t pos);
+
 // The code point of `sequence` as SequenceLength delimits it: a well-formed
 // sequence, or a single byte, which is taken as the Latin-1 character of that value.
 std::uint32_t Decode(std::string_view sequence);
