@@ -1121,6 +1121,16 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                 self.assertEqual(msaa_tree(lines), expected(""), out)
                 self.assertEqual(dict(lines)["focus"], ["role", "42", "name",
                                                         DEFAULT_CAPTION.encode().hex()])
+                # Each object names its parent in the tree, and pointing at the
+                # middle of one with nothing in it finds that one.
+                nodes = [(int(v[0]), dict(zip(v[1::2], v[2::2]))) for k, v in lines
+                         if k == "node"]
+                for i, (depth, f) in enumerate(nodes):
+                    parents = [g for d, g in nodes[:i] if d == depth - 1]
+                    self.assertEqual(f["parent"], parents[-1]["role"] if parents else "-1", f)
+                    leaf = i + 1 == len(nodes) or nodes[i + 1][0] <= depth
+                    if leaf:
+                        self.assertEqual(f["hit"], f"{f['role']}:{f['name']}", f)
                 self.assertEqual(accessibility_libraries(), {"oleacc.dll", "oleaut32.dll"})
                 if challenge == "q7Zx=":
                     # Every text the probe read, and its whole output as it is.

@@ -1,8 +1,9 @@
 // What a screen reader on Windows is told about the program's window: the
 // tree of accessible objects from AccessibleObjectFromWindow, walked as a
 // reader walks it (children through AccessibleChildren, each object's role,
-// name, value, description, help, state, default action), the object with
-// the focus, and a button's default action done. Every report is a
+// name, value, description, help, state, default action, the parent's role,
+// what is found at its middle), the object with the focus, and a button's
+// default action done. Every report is a
 // "key value..." line on stdout, texts as UTF-8 hex.
 //
 //   bq-msaa-probe.exe tree [--client]   every object, one "node" line each, then "focus"
@@ -90,17 +91,54 @@ std::vector<Element> Children(const Element& e) {
   return children;
 }
 
+// The role of `e`'s parent, as it says; -1 for none.
+long ParentRole(const Element& e) {
+  if (e.id != CHILDID_SELF) return Int(e.acc, &IAccessible::get_accRole, CHILDID_SELF);
+  IDispatch* parent = nullptr;
+  if (e.acc->get_accParent(&parent) != S_OK || !parent) return -1;
+  IAccessible* acc = nullptr;
+  long role = -1;
+  if (SUCCEEDED(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&acc)))) {
+    role = Int(acc, &IAccessible::get_accRole, CHILDID_SELF);
+    acc->Release();
+  }
+  parent->Release();
+  return role;
+}
+
+// What a reader pointing at the middle of `e` finds there (through the
+// system's AccessibleObjectFromPoint, down the objects' hit tests): its role
+// and name as ROLE:NAME, "-1:-" for nothing.
+std::string AtItsMiddle(const Element& e) {
+  LONG x = 0, y = 0, w = 0, h = 0;
+  if (e.acc->accLocation(&x, &y, &w, &h, Id(e.id)) != S_OK) return "-1:-";
+  IAccessible* acc = nullptr;
+  VARIANT id;
+  ::VariantInit(&id);
+  if (FAILED(::AccessibleObjectFromPoint(POINT{x + w / 2, y + h / 2}, &acc, &id)) || !acc) {
+    return "-1:-";
+  }
+  const LONG child = id.vt == VT_I4 ? id.lVal : CHILDID_SELF;
+  char role[16];
+  std::snprintf(role, sizeof role, "%ld:", Int(acc, &IAccessible::get_accRole, child));
+  const std::string out = role + Text([&](BSTR* t) { return acc->get_accName(Id(child), t); });
+  acc->Release();
+  return out;
+}
+
 void Report(const Element& e, int depth) {
   IAccessible* acc = e.acc;
   const LONG id = e.id;
-  Say("node %d role %ld state %08lx name %s value %s description %s help %s action %s", depth,
-      Int(acc, &IAccessible::get_accRole, id),
+  Say("node %d role %ld state %08lx name %s value %s description %s help %s action %s "
+      "parent %ld hit %s",
+      depth, Int(acc, &IAccessible::get_accRole, id),
       static_cast<unsigned long>(Int(acc, &IAccessible::get_accState, id)),
       Text([&](BSTR* t) { return acc->get_accName(Id(id), t); }).c_str(),
       Text([&](BSTR* t) { return acc->get_accValue(Id(id), t); }).c_str(),
       Text([&](BSTR* t) { return acc->get_accDescription(Id(id), t); }).c_str(),
       Text([&](BSTR* t) { return acc->get_accHelp(Id(id), t); }).c_str(),
-      Text([&](BSTR* t) { return acc->get_accDefaultAction(Id(id), t); }).c_str());
+      Text([&](BSTR* t) { return acc->get_accDefaultAction(Id(id), t); }).c_str(), ParentRole(e),
+      AtItsMiddle(e).c_str());
 }
 
 // Visits every element under `e` (itself first); `visit` answers whether to go on.
