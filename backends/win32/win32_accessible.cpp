@@ -15,7 +15,6 @@
 
 #include <oleacc.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -432,47 +431,6 @@ class Object final : public IAccessible {
   ULONG refs_ = 1;
 };
 
-const TControl* ControlOf(const AccessibleHost& host, HWND hwnd) {
-  const TForm& form = host.AccessibleForm();
-  if (host.AccessibleWindow(form) == hwnd) return &form;
-  for (const TControl* c : form.Controls()) {
-    if (host.AccessibleWindow(*c) == hwnd) return c;
-  }
-  return nullptr;
-}
-
-// The system controls we answer for: each one's host and the procedure ours stands in front of.
-struct SystemControl {
-  AccessibleHost* host;
-  WNDPROC next;
-};
-
-std::map<HWND, SystemControl>& SystemControls() {
-  static std::map<HWND, SystemControl> controls;
-  return controls;
-}
-
-LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  auto& controls = SystemControls();
-  const auto it = controls.find(hwnd);
-  if (it == controls.end()) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
-  const SystemControl sc = it->second;
-  if (msg == WM_GETOBJECT) {
-    try {
-      if (const TControl* control = ControlOf(*sc.host, hwnd)) {
-        if (const LRESULT answer = AnswerGetObject(*sc.host, *control, wparam, lparam)) {
-          return answer;
-        }
-      }
-    } catch (...) {
-      // No object: the system's own answers.
-    }
-  } else if (msg == WM_NCDESTROY) {
-    controls.erase(it);
-  }
-  return ::CallWindowProcW(sc.next, hwnd, msg, wparam, lparam);
-}
-
 }  // namespace
 
 AccessibleHost::AccessibleHost() { LiveHosts().insert(this); }
@@ -490,12 +448,6 @@ LRESULT AnswerGetObject(AccessibleHost& host, const TControl& control, WPARAM wp
   const LRESULT answer = libs.lresult_from_object(__uuidof(IAccessible), wparam, object);
   object->Release();  // the answer holds its own reference
   return SUCCEEDED(static_cast<HRESULT>(answer)) ? answer : 0;
-}
-
-void AnswerForSystemControl(AccessibleHost& host, HWND hwnd) {
-  const auto next = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SystemControlProc)));
-  if (next) SystemControls()[hwnd] = {&host, next};
 }
 
 }  // namespace bq::win32

@@ -31,10 +31,6 @@ class AccessibleHost {
 LRESULT AnswerGetObject(AccessibleHost& host, const TControl& control, WPARAM wparam,
                         LPARAM lparam);
 
-// The same answer from a system control's window (the answer field's EDIT),
-// whose procedure is the system's: ours goes in front of it.
-void AnswerForSystemControl(AccessibleHost& host, HWND hwnd);
-
 // A button's default action is posted to its window as this message, so that
 // the press runs from the message loop as a click does, not inside the
 // reader's call (confirming ends the program).

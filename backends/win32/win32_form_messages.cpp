@@ -127,6 +127,11 @@ LRESULT Win32FormPeer::OnEdit(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
     case WM_SETFOCUS:
       static_cast<TEdit&>(*w.control).FocusEvent();
       break;
+    case WM_GETOBJECT:
+      // The system's object would leave the field unnamed: the prompt is no
+      // label beside it.
+      if (LRESULT object = AnswerGetObject(*this, *w.control, wparam, lparam)) return object;
+      break;
     default:
       break;
   }

@@ -134,8 +134,6 @@ void Win32FormPeer::CreateChildren() {
       // 0 lifts the default limit of the single-line edit (about 32 K characters).
       ::SendMessageW(hwnd, EM_SETLIMITTEXT, edit->MaxLength > 0 ? edit->MaxLength : 0, 0);
       ::SetWindowTextW(hwnd, WideFromUtf8(edit->Text()).c_str());
-      // The system's object would leave it unnamed: the prompt is no label beside it.
-      AnswerForSystemControl(*this, hwnd);
     }
   }
 }

@@ -1138,6 +1138,19 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                              if k in ("name", "value", "description", "help", "action")]
                     texts.append(out)
                     self.assertFalse([t for t in texts if "q7Zx" in t], out)
+                # The focus as the keyboard moves it, in its state and as the
+                # object with the focus.
+                def focused():
+                    lines = msaa("tree")
+                    flagged = [unhex(v[v.index("name") + 1]) for k, v in lines if k == "node"
+                               and int(v[v.index("state") + 1], 16) & 0x4]
+                    focus = [unhex(v[3]) for k, v in lines if k == "focus"]
+                    return flagged if flagged == focus else (flagged, focus)
+
+                for key, name in [("Tab", REFRESH_HINT), ("Tab", "Подтвержаю"),
+                                  ("shift+Tab", REFRESH_HINT), ("shift+Tab", DEFAULT_CAPTION)]:
+                    xdotool("key", key)
+                    wait_for(f"{key}: the focus on {name!r}", lambda: focused() == [name])
                 w = run.inspect()
                 run.type(w, "42")
                 wait_for("the typed answer as the field's value",
