@@ -1107,6 +1107,15 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                     ("push button", "Подтвержаю", "", "", "", "Нажать", ("focusable",), []),
                 ])])]
 
+        def focused():
+            # The names of the objects in the focused state, when the object
+            # with the focus is the same one.
+            lines = msaa("tree")
+            flagged = [unhex(v[v.index("name") + 1]) for k, v in lines
+                       if k == "node" and int(v[v.index("state") + 1], 16) & 0x4]
+            focus = [unhex(v[3]) for k, v in lines if k == "focus"]
+            return flagged if flagged == focus else (flagged, focus)
+
         def accessibility_libraries():
             loaded = {unhex(v[0]).lower() for k, v in msaa("modules") if k == "module"}
             return loaded & {"oleacc.dll", "oleaut32.dll"}
@@ -1138,15 +1147,7 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                              if k in ("name", "value", "description", "help", "action")]
                     texts.append(out)
                     self.assertFalse([t for t in texts if "q7Zx" in t], out)
-                # The focus as the keyboard moves it, in its state and as the
-                # object with the focus.
-                def focused():
-                    lines = msaa("tree")
-                    flagged = [unhex(v[v.index("name") + 1]) for k, v in lines if k == "node"
-                               and int(v[v.index("state") + 1], 16) & 0x4]
-                    focus = [unhex(v[3]) for k, v in lines if k == "focus"]
-                    return flagged if flagged == focus else (flagged, focus)
-
+                # The focus as the keyboard moves it.
                 for key, name in [("Tab", REFRESH_HINT), ("Tab", "Подтвержаю"),
                                   ("shift+Tab", REFRESH_HINT), ("shift+Tab", DEFAULT_CAPTION)]:
                     xdotool("key", key)
