@@ -11,7 +11,9 @@ Screenshots and the memcheck log go to build/artifacts/linux/.
 import contextlib
 import difflib
 import fcntl
+import functools
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -29,6 +31,32 @@ from common.x11 import geometry, windows_named, xdotool  # noqa: E402
 BUILD = cases.ROOT / os.environ.get("BQ_LINUX_BUILD", "build/linux")
 PROGRAM = BUILD / "Brimquell"
 FIXTURE = BUILD / "tests" / "bq-x-fixture"
+
+
+def built_backend():
+    """The backend the program under test was built on: fltk or x11."""
+    cache = BUILD / "CMakeCache.txt"
+    lines = cache.read_text(errors="replace").splitlines() if cache.exists() else []
+    for line in lines:
+        if line.startswith("BQ_LINUX_BACKEND:"):
+            return line.split("=", 1)[1].strip()
+    return "fltk"
+
+
+BACKEND = built_backend()
+
+
+def own_backend_only(reason):
+    """A case that only the program's own X11 backend passes: it runs, and
+    must pass, against that build; against the FLTK one it is skipped, saying why."""
+    def wrap(test):
+        @functools.wraps(test)
+        def run(self, *args, **kw):
+            if BACKEND != "x11":
+                self.skipTest("the FLTK build " + reason)
+            return test(self, *args, **kw)
+        return run
+    return wrap
 
 # The window as designed (96 ppi): where to click and what to look at.
 WIDTH, HEIGHT = 286, 169
@@ -267,6 +295,35 @@ def clipboard_owner(kind, data):
         owner.kill()
         owner.wait()
         os.unlink(f.name)
+
+
+class FixtureClient:
+    """A long-running mode of the X fixture (an odd clipboard owner, a mute
+    input method server), ready once it says so; its lines read as they come."""
+
+    def __init__(self, *args):
+        self.proc = subprocess.Popen([str(FIXTURE)] + list(args), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.said("ready")
+
+    def said(self, line, timeout=10):
+        """Waits for the fixture to say `line`."""
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            ready, _, _ = select.select([self.proc.stdout], [], [], until - time.monotonic())
+            raw = self.proc.stdout.readline() if ready else b""
+            if not raw and (not ready or self.proc.poll() is not None):
+                break
+            if raw.decode(errors="replace").strip() == line:
+                return
+        raise AssertionError("the fixture never said %r" % line)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.kill()
+        self.proc.wait()
 
 
 def files_under(*folders):
@@ -1011,16 +1068,32 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                             wait_for("the server's selection to go", lambda: sh(
                                 FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1]
                                 == b"0x0")
+                    before_c = run.field()
                     run.type("c")
-                    if ending in ("managerclose", "resume"):
+                    # The FLTK build's main thread is held with the key: it
+                    # withdraws the close request for that long. The own
+                    # backend is never held, and a key the server does not
+                    # answer is typed without it (the server killed while
+                    # it holds one, too).
+                    held = BACKEND == "fltk"
+                    if held and ending in ("managerclose", "resume"):
                         wait_for("the close request withdrawn while the key is held",
                                  lambda: "WM_DELETE_WINDOW" not in protocols(run))
+                    # A key the server had may come after a click that
+                    # followed it: the c is on the screen before the confirm.
                     if ending == "resume":
                         server.send_signal(signal.SIGCONT)
-                        wait_for("the close request offered again",
-                                 lambda: "WM_DELETE_WINDOW" in protocols(run))
+                        if held:
+                            wait_for("the close request offered again",
+                                     lambda: "WM_DELETE_WINDOW" in protocols(run))
+                        run.wait_field_change(before_c, "the c in the answer field")
+                        self.confirm_and_check(run, b"abc\r\n")
+                    elif ending == "kill the server" and not held:
+                        server.kill()
+                        run.wait_field_change(before_c, "the c in the answer field")
                         self.confirm_and_check(run, b"abc\r\n")
                     elif ending == "confirm":
+                        run.wait_field_change(before_c, "the c in the answer field")
                         self.confirm_and_check(run, b"abc\r\n")
                     else:
                         started = time.monotonic()
@@ -1276,6 +1349,87 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                     xdotool("key", "ctrl+v")
                 wait_for_field_text(run)
                 self.confirm_and_check(run, answer + b"\r\n")
+
+    @own_backend_only("serves its selections as UTF-8 when Latin-1 (STRING) is asked for")
+    def test_the_fields_selection_and_copy_are_served_whole_to_any_client(self):
+        # What is selected in the field is PRIMARY, what was copied is
+        # CLIPBOARD: 2 MB goes to xclip and to Tk in pieces (INCR), as UTF-8
+        # and as Latin-1, and the list of targets names both.
+        body = " 12 ё " * 350000
+        tk_reads = ("set text [selection get -selection %s -type UTF8_STRING]\n"
+                    "puts [string length $text]; exit\n")
+        with clipboard_owner("xclip", body.encode()), Launch() as run:
+            run.wait_challenge()
+            xdotool("key", "ctrl+v")
+            wait_for_field_text(run)
+            xdotool("key", "--delay", "30", "ctrl+a", "ctrl+c")
+            for selection in ("primary", "clipboard"):
+                with self.subTest(selection):
+                    read = lambda target: sh("xclip", "-o", "-selection", selection,  # noqa: E731
+                                             "-t", target, timeout=30).stdout
+                    wait_for("the field to own " + selection, lambda: read("UTF8_STRING")
+                             == body.encode(), 15)
+                    self.assertEqual(read("STRING"), body.encode("latin-1", "replace"),
+                                     "as Latin-1")
+                    targets = read("TARGETS").decode().split()
+                    self.assertTrue({"UTF8_STRING", "STRING", "TARGETS"} <= set(targets),
+                                    targets)
+                    tk = subprocess.run(["wish"], input=(tk_reads % selection.upper()).encode(),
+                                        stdout=subprocess.PIPE, timeout=30)
+                    self.assertEqual(tk.stdout.strip(), str(len(body)).encode(), "Tk read")
+            self.confirm_and_check(run, body.strip().encode() + b"\r\n")
+
+    @own_backend_only("pastes such replies as they are")
+    def test_a_paste_reply_not_text_of_the_type_asked_for_is_refused_and_no_nul_gets_in(self):
+        # (what the clipboard's owner answers a request for text with): each
+        # is refused like a failed paste, the field as it was; the old paste
+        # took an ATOM list as text, read 32-bit items half, and let a NUL
+        # into the answer.
+        table = [("an ATOM list", "atoms"), ("UTF8_STRING as 32-bit items", "utf8-32"),
+                 ("text with a NUL inside", "nul")]
+        for what, mode in table:
+            with self.subTest(what), FixtureClient("odd-owner", mode) as owner, Launch() as run:
+                run.wait_challenge()
+                run.type("7")
+                xdotool("key", "ctrl+v")
+                owner.said("asked")
+                run.type("8")  # reaches the program after the owner's answer
+                self.confirm_and_check(run, b"78\r\n")
+
+    @own_backend_only("waits for the clipboard's owner before it shows the menu")
+    def test_the_fields_menu_comes_at_once_when_the_clipboards_owner_never_answers(self):
+        # The menu asks whether there is something to paste without waiting
+        # for the answer; the keys typed before and after it all arrive.
+        with FixtureClient("odd-owner", "mute"), Launch() as run:
+            run.wait_challenge()
+            run.type("1")
+            started = time.monotonic()
+            menu = open_edit_menu(run)
+            took = time.monotonic() - started
+            self.assertLess(took, 1.0, "the menu came after %.1f s" % took)
+            pick_from_menu(menu, "Select All")
+            xdotool("key", "End")
+            run.type("2")
+            self.confirm_and_check(run, b"12\r\n")
+
+    @own_backend_only("waits in Xlib for the server's handshake before the window shows")
+    def test_a_server_that_answers_the_locales_and_never_the_connection_costs_nothing(self):
+        # Xlib's opening asks the server's selection for its locales, then
+        # waits for its answer to the connection with no time limit: the
+        # window, the keys and the answer never wait on it, and the method
+        # is given up with at most one line.
+        sh("xprop", "-root", "-remove", "XIM_SERVERS")
+        self.addCleanup(sh, "xprop", "-root", "-remove", "XIM_SERVERS")
+        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=mute")
+        with FixtureClient("mute-im", "mute") as server, \
+                Launch(caller=False, env=env) as run:
+            run.wait_challenge()
+            server.said("asked LOCALES")
+            run.type("ab")
+            self.confirm_and_check(run, b"ab\r\n")
+            lines = run.proc.stderr.read().decode(errors="replace").splitlines()
+            self.assertLessEqual(len([line for line in lines if "input method" in line]), 1,
+                                 "stderr: %r" % lines)
 
     def test_one_copy_per_display_however_it_is_named_and_whatever_the_environment(self):
         # The display under another name, the runtime folder there or not, a

@@ -15,6 +15,13 @@
 //   careless destroy|none|owner NAME   destroys the window that owns the
 //       selection NAME, or sets its owner to None, as a careless client could;
 //       says "owner 0xID" (the owner before, 0x0 for none).
+//   odd-owner atoms|utf8-32|nul|mute   owns CLIPBOARD and PRIMARY and answers
+//       each request for text with an ATOM list, with UTF8_STRING as 32-bit
+//       items, or with text that holds a NUL (TARGETS truly), saying "asked"
+//       once the answer is sent; "mute" never answers. Says "ready" first.
+//   mute-im NAME   an input method server "NAME" (in XIM_SERVERS, owning
+//       @server=NAME) that answers LOCALES and TRANSPORT, saying "asked
+//       LOCALES" or "asked", and never the connection; "ready" first.
 //   race N -- PROGRAM [ARG ...]
 //       forks N children that wait on one pipe and execs PROGRAM in each once
 //       the pipe closes, so they all start together; reports "go" at the
@@ -41,7 +48,8 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready|careless ...");
+  if (argc < 2)
+    Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready|careless|odd-owner|mute-im ...");
   dpy = XOpenDisplay(nullptr);
   if (!dpy) Die("no X display");
   XSetErrorHandler(IgnoreErrors);
@@ -52,5 +60,7 @@ int main(int argc, char** argv) {
   if (mode == "race") return Race(argc - 2, argv + 2);
   if (mode == "wm-ready") return WmReady();
   if (mode == "careless") return Careless(argc - 2, argv + 2);
+  if (mode == "odd-owner") return OddOwner(argc - 2, argv + 2);
+  if (mode == "mute-im") return MuteInputMethod(argc - 2, argv + 2);
   Die("unknown mode " + mode);
 }

@@ -41,6 +41,10 @@ int Clipboard(int argc, char** argv);
 int WmReady();
 int Careless(int argc, char** argv);
 
+// x_fixture_owners.cpp
+int OddOwner(int argc, char** argv);
+int MuteInputMethod(int argc, char** argv);
+
 // x_fixture_race.cpp
 int Race(int argc, char** argv);
 
