@@ -1350,6 +1350,48 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 wait_for_field_text(run)
                 self.confirm_and_check(run, answer + b"\r\n")
 
+    def test_the_fields_keys_and_clicks_edit_by_character_and_word(self):
+        # (the keys, or clicks at x in the field, after "one two three" is
+        # typed with the caret at its end; the answer then).
+        word_two = 38  # inside "two", in the window's x
+        table = [
+            (["ctrl+BackSpace"], b"one two"),  # the answer is trimmed
+            (["ctrl+Left", "ctrl+Left", "ctrl+Delete"], b"one  three"),
+            (["Home", "shift+ctrl+Right", "Delete"], b"two three"),
+            (["shift+Home", "x"], b"x"),
+            (["Left", "BackSpace", "Delete"], b"one two thr"),
+            # Undo by step (a run of deletes, a typed word), and redo: the
+            # FLTK build undoes all the typing at once and has no redo.
+            (["ctrl+BackSpace", "ctrl+BackSpace", "ctrl+z"], b"one two three"),
+            (["ctrl+z"], b"one two"),
+            (["ctrl+z", "ctrl+z", "ctrl+y"], b"one two"),
+            (["double-click", "X"], b"one X three"),
+            (["triple-click", "Y"], b"Y"),
+            (["double-click", "middle-click at the end"], b"one two threetwo"),
+        ]
+        for steps, answer in table:
+            undo = any(step in ("ctrl+z", "ctrl+y") for step in steps)
+            with self.subTest(steps=steps):
+                if undo and BACKEND != "x11":
+                    self.skipTest("the FLTK build undoes all the typing at once, and has no redo")
+                with Launch() as run:
+                    run.wait_challenge()
+                    run.type("one two three")
+                    for step in steps:
+                        if step == "double-click":
+                            xdotool("mousemove", "--window", run.window, word_two, EDIT[1],
+                                    "click", "--repeat", "2", "--delay", "60", 1)
+                        elif step == "triple-click":
+                            xdotool("mousemove", "--window", run.window, word_two, EDIT[1],
+                                    "click", "--repeat", "3", "--delay", "60", 1)
+                        elif step == "middle-click at the end":
+                            run.click((170, EDIT[1]), 2)  # our own selection: no wait
+                        elif len(step) == 1:
+                            run.type(step)
+                        else:
+                            xdotool("key", step)
+                    self.confirm_and_check(run, answer + b"\r\n")
+
     @own_backend_only("serves its selections as UTF-8 when Latin-1 (STRING) is asked for")
     def test_the_fields_selection_and_copy_are_served_whole_to_any_client(self):
         # What is selected in the field is PRIMARY, what was copied is
