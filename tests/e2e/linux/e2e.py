@@ -544,8 +544,8 @@ class LinuxDriver(shared_cases.Driver):
 
     ppi = 96  # the density the launches meet, set by density()
     # FLTK's field keeps Tab; the backend of our own maps the keys onto the
-    # form's actions (forms.h, TKeyAction) and turns this on.
-    keyboard_focus = False
+    # form's actions (forms.h, TKeyAction).
+    keyboard_focus = BACKEND == "x11"
 
     def launch(self, case, caller=True, cwd=None, text=None):
         return self.Drawn(self.ppi, args=[] if text is None else [text], caller=caller, cwd=cwd)
