@@ -1610,6 +1610,28 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"19\r\n")
 
+    @own_backend_only("stays in the menu's own loop for good")
+    def test_with_the_fields_menu_open_any_close_from_outside_ends_the_program(self):
+        # The menu is up and holds the pointer and the keys; the close is
+        # still the form's own, and a later start is no second copy.
+        closes = [(signal.Signals(sig).name, lambda run, sig=sig: os.kill(run.pid, sig))
+                  for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)]
+        closes += [("wmctrl -c", lambda run: sh("wmctrl", "-i", "-c", hex(run.window))),
+                   ("xdotool windowclose", lambda run: sh("xdotool", "windowclose", run.window))]
+        for name, close in closes:
+            with self.subTest(name), Launch() as run:
+                run.leave_answer(b"earlier\r\n")
+                run.wait_challenge()
+                run.type("5")
+                open_edit_menu(run)
+                close(run)
+                code, _ = run.wait_exit(timeout=5)
+                self.assertEqual(code, 0, "exit code")
+                self.assertEqual(run.answer_bytes(), b"earlier\r\n", "the answer file")
+        with Launch() as run:
+            run.type("7")
+            self.confirm_and_check(run, b"7\r\n")
+
     def test_sigterm_sigint_and_sighup_are_a_close(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal.Signals(sig).name), Launch() as run:
