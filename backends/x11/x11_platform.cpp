@@ -5,6 +5,9 @@
 // SIGHUP) is the form's own close.
 #include "backends/x11/x11_platform.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -27,6 +30,33 @@
 #include "ui/launch_settings.h"
 
 namespace bq::x11 {
+
+namespace {
+
+// Xlib reads the compose table of the user's locale each time an input method
+// opens: a UTF-8 locale's has 5,700 lines, 10 ms and more, which the first
+// keys would wait for. It keeps the parsed table in a cache only in a folder
+// the user has made (~/.compose-cache) or one XCOMPOSECACHE names, and never
+// for root (then it looks in a system folder alone). Without either, the
+// program offers a folder of its own in the user's cache, made private as
+// Xlib wants it; Xlib checks each cached table against its file and reads it
+// again when the file has changed.
+void OfferComposeCache() {
+  if (::geteuid() == 0) return;
+  if (const char* set = std::getenv("XCOMPOSECACHE"); set && *set) return;
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') return;
+  struct stat info {};
+  if (::stat((std::string(home) + "/.compose-cache").c_str(), &info) == 0) return;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home) + "/.cache";
+  ::mkdir(base.c_str(), 0700);  // usually there already
+  const std::string folder = base + "/brimquell-compose";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+}
+
+}  // namespace
 
 // The folder is found and opened before anything else can happen: the answer
 // goes there, or nowhere, whatever becomes of the name later.
@@ -63,8 +93,10 @@ CannotShow X11Platform::Connect() {
   // The input method follows the user's character type, which picks the
   // compose table and the encoding the method hands text back in. Only
   // LC_CTYPE: numbers, messages and the rest stay in the C locale. Set
-  // before fontconfig's thread begins: no thread may run beside setlocale.
+  // before fontconfig's thread begins: no thread may run beside setlocale,
+  // nor beside a change of the environment.
   std::setlocale(LC_CTYPE, "");
+  OfferComposeCache();
   std::string error;
   if (!x11::Connect(state_, connection_, &error)) return {CannotShow::kNoDisplay, error};
   connection_ = nullptr;
