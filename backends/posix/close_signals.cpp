@@ -1,5 +1,6 @@
 // The self-pipe: both ends non-blocking and not inherited; the handler keeps
-// errno as it found it, since it may interrupt any call.
+// errno as it found it, since it may interrupt any call. The signals are held
+// back from the program's first instructions until the handlers are in place.
 #include "backends/posix/close_signals.h"
 
 #include <errno.h>
@@ -7,14 +8,25 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <initializer_list>
-
 namespace bq::posix {
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
 int g_watch[2] = {-1, -1};
+// Those HoldCloseSignals blocked: not any the program was started with
+// blocked, which its starter meant to stay so.
+sigset_t g_held;
+bool g_holding = false;
+
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void LetHeldSignalsThrough() {
+  if (!g_holding) return;
+  g_holding = false;
+  // A held one that came meanwhile is delivered here, to the handler.
+  ::pthread_sigmask(SIG_UNBLOCK, &g_held, nullptr);
+}
 
 void OnCloseSignal(int) {
   const int saved = errno;
@@ -27,10 +39,25 @@ void OnCloseSignal(int) {
 
 }  // namespace
 
+void HoldCloseSignals() {
+  sigset_t close_signals;
+  sigset_t before;
+  sigemptyset(&close_signals);
+  for (int sig : kCloseSignals) sigaddset(&close_signals, sig);
+  if (::pthread_sigmask(SIG_BLOCK, &close_signals, &before) != 0) return;
+  sigemptyset(&g_held);
+  for (int sig : kCloseSignals) {
+    if (!sigismember(&before, sig)) sigaddset(&g_held, sig);
+  }
+  g_holding = true;
+}
+
 int InstallCloseSignals() {
   if (g_pipe[0] >= 0) return g_pipe[0];
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_pipe[0] = g_pipe[1] = -1;
+    // With no pipe to take them, the held ones end the program as before.
+    LetHeldSignalsThrough();
     return -1;
   }
   struct sigaction action {};
@@ -39,8 +66,9 @@ int InstallCloseSignals() {
   // Interrupted calls (a write, the loop's select) resume.
   action.sa_flags = SA_RESTART;
   // One at a time: a second one waits while the first writes its byte.
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, sig);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+  for (int sig : kCloseSignals) sigaddset(&action.sa_mask, sig);
+  for (int sig : kCloseSignals) ::sigaction(sig, &action, nullptr);
+  LetHeldSignalsThrough();
   return g_pipe[0];
 }
 

@@ -6,7 +6,17 @@
 
 namespace bq::posix {
 
-// Installs the handlers (once); the descriptor to watch for reading, or -1
+// Holds the close signals back until InstallCloseSignals, so that one sent in
+// the program's first moments waits for the handlers instead of ending the
+// program. Threads started meanwhile keep them held for good: only the thread
+// that installs the handlers (the main one, whose loop watches the pipe)
+// takes them. Runs before
+// anything else of the program's: the executable's own preinit entry
+// (early_close_signals.cpp, the bq_posix_early object library) calls it.
+void HoldCloseSignals();
+// Installs the handlers (once), then lets the signals that HoldCloseSignals
+// held back through in the calling thread: one that came meanwhile is taken
+// then, as a close request in the pipe. the descriptor to watch for reading, or -1
 // when the pipe could not be made (the signals then keep their default).
 int InstallCloseSignals();
 // Empties the pipe; true when a close was asked for since the last call.

@@ -2045,6 +2045,33 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                 if says:
                     self.assertTrue(len(lines) == 1 and says in lines[0], "stderr: %r" % lines)
 
+    def test_a_close_signal_in_the_first_moments_ends_it_with_exit_code_0_and_nothing_written(self):
+        # A caller that starts the program and cancels at once. SIGTERM at
+        # moments counted from the dynamic loader's end (its library cache
+        # unmapped, just before the first initialiser), before the handlers
+        # exist: the signal waits for them and ends the run as a close. Sent
+        # during the loader's own work, before anything of the program's has
+        # run, it still kills it: that is not asked here. (microseconds after
+        # the loader; 10 runs each)
+        moments = [50, 100, 200, 400]
+        with launch.ProgramCopy(PROGRAM) as copy:
+            for moment in moments:
+                with self.subTest(moment=moment):
+                    for _ in range(10):
+                        run = subprocess.run([FIXTURE, "signal-after", "--after-loader", str(moment),
+                                              "--", str(copy.exe), "x"], stdout=subprocess.PIPE,
+                                             stderr=subprocess.PIPE, timeout=30)
+                        report = dict(line.split(" ", 1)
+                                      for line in run.stdout.decode().splitlines())
+                        self.assertEqual(run.returncode, 0, "the fixture: %r" % run.stderr)
+                        self.assertEqual(report["exit"] if "exit" in report else
+                                         "signal " + report.get("signal", "?"), "0",
+                                         "how it ended, SIGTERM sent %s us after the exec, the "
+                                         "loader done after %s us" % (report["sent-us"],
+                                                                      report["loader-us"]))
+                        self.assertEqual((run.stderr, copy.answer_bytes()), (b"", None),
+                                         "stderr, answer")
+
     def test_started_with_the_standard_descriptors_closed_the_window_stays_and_answers(self):
         # A configuration fontconfig warns about: its warning is the first
         # line written to stderr, which must not land in a pipe of the

@@ -27,6 +27,14 @@
 //       the pipe closes, so they all start together; reports "go" at the
 //       release and "exit PID CODE MS" (or "signal PID N MS") as each ends, MS
 //       counted from the release; exits with the last one's code.
+//   signal-after [--after-loader] US -- PROGRAM [ARG ...]
+//       execs PROGRAM and sends it SIGTERM US microseconds after the child
+//       calls exec, or with --after-loader after the dynamic loader has
+//       mapped and bound the libraries (its cache unmapped, just before the
+//       first initialiser), spinning, not sleeping, to be on time; reports
+//       with --after-loader "loader-us N" (that moment, from the exec call),
+//       "sent-us N" (the signal's, from the exec call), then "exit CODE" or
+//       "signal N".
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>
@@ -48,8 +56,10 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2)
-    Die("usage: bq-x-fixture caller|window|clipboard|race|wm-ready|careless|odd-owner|mute-im ...");
+  if (argc < 2) {
+    Die("usage: bq-x-fixture caller|window|clipboard|race|signal-after|wm-ready|careless|odd-owner|"
+        "mute-im ...");
+  }
   dpy = XOpenDisplay(nullptr);
   if (!dpy) Die("no X display");
   XSetErrorHandler(IgnoreErrors);
@@ -58,6 +68,7 @@ int main(int argc, char** argv) {
   if (mode == "window") return PlainWindow(argc - 2, argv + 2);
   if (mode == "clipboard") return Clipboard(argc - 2, argv + 2);
   if (mode == "race") return Race(argc - 2, argv + 2);
+  if (mode == "signal-after") return SignalAfterExec(argc - 2, argv + 2);
   if (mode == "wm-ready") return WmReady();
   if (mode == "careless") return Careless(argc - 2, argv + 2);
   if (mode == "odd-owner") return OddOwner(argc - 2, argv + 2);

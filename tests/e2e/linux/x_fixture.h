@@ -47,5 +47,6 @@ int MuteInputMethod(int argc, char** argv);
 
 // x_fixture_race.cpp
 int Race(int argc, char** argv);
+int SignalAfterExec(int argc, char** argv);
 
 }  // namespace bq_x_fixture
