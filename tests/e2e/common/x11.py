@@ -69,19 +69,55 @@ def drag(start, delta, button=1):
             "mouseup", button)
 
 
+def record_server(number, server):
+    """Notes a server this run started, for the check after the run that none
+    of its displays is left (scripts/x-displays-left)."""
+    record = os.environ.get("BQ_X_DISPLAYS")
+    if record:
+        with open(record, "a") as f:
+            f.write("%s %d\n" % (number, server.pid))
+
+
+def end_server(server, number):
+    """Ends a server of the run's own the way that lets it remove its socket
+    and lock: SIGTERM and a wait. Only one still there after 5 s is killed, and
+    then its socket and lock are removed here, while the lock still names it."""
+    if server.poll() is None:
+        server.terminate()
+        try:
+            server.wait(timeout=5)
+            return
+        except subprocess.TimeoutExpired:
+            server.kill()
+    server.wait()
+    lock = "/tmp/.X%s-lock" % number
+    try:
+        with open(lock) as f:
+            ours = f.read().strip() == str(server.pid)
+    except OSError:
+        ours = False
+    if ours:
+        for path in ("/tmp/.X11-unix/X%s" % number, lock):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(path)
+
+
 @contextlib.contextmanager
 def private_server(screens=()):
     """An Xvfb of the block's own, with no window manager: yields an environment
     whose DISPLAY is that server once it takes connections, and the server, so
-    that the block can take it away. Ends it after the block if still there.
-    `screens` ("WxHxD" each) gives it those X screens instead of the one default."""
+    that the block can take it away (end_server). Ended after the block if
+    still there. `screens` ("WxHxD" each) gives it those X screens instead of
+    the one default."""
     read_end, write_end = os.pipe()
     layout = [a for i, size in enumerate(screens) for a in ("-screen", str(i), size)]
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", *layout],
                               pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
+    number = None
     try:
         number = os.read(read_end, 16).decode().strip()
+        record_server(number, server)
         env = dict(os.environ, DISPLAY=":" + number)
         # The number can come before the server takes connections.
         wait_for("the server on :" + number, lambda: subprocess.run(
@@ -90,6 +126,4 @@ def private_server(screens=()):
         yield env, server
     finally:
         os.close(read_end)
-        if server.poll() is None:
-            server.kill()
-            server.wait()
+        end_server(server, number)

@@ -1969,8 +1969,7 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                 program.kill()
                 raise AssertionError("no window on %s; exit %r, stderr %r" % (
                     env["DISPLAY"], program.wait(), program.stderr.read()))
-            server.kill()
-            server.wait()
+            x11.end_server(server, env["DISPLAY"][1:])
             code = program.wait(timeout=5)
             lines = program.stderr.read().decode().splitlines()
             self.assertEqual(code, 0, "exit code")
@@ -1987,11 +1986,11 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
             self.addCleanup(lambda: stale.poll() is None and (stale.kill(), stale.wait()))
             wait_for("the first window", lambda: windows_named(TITLE, env=env))
             stale.send_signal(signal.SIGSTOP)  # still there, ending no time soon
-            server.kill()
-            server.wait()
+            x11.end_server(server, env["DISPLAY"][1:])
             again = subprocess.Popen(["Xvfb", env["DISPLAY"], "-nolisten", "tcp"],
                                      stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: again.poll() is None and (again.kill(), again.wait()))
+            x11.record_server(env["DISPLAY"][1:], again)
+            self.addCleanup(x11.end_server, again, env["DISPLAY"][1:])
             # A new server starts slowly on a busy machine; one that ended
             # found the number taken (another run's server got it first).
             wait_for("the server again on " + env["DISPLAY"], lambda: again.poll() is not None
