@@ -3,6 +3,7 @@ xdotool, and a server of a case's own for a display that must go away."""
 import contextlib
 import os
 import subprocess
+import time
 
 from .process import sh, wait_for
 
@@ -69,13 +70,14 @@ def drag(start, delta, button=1):
             "mouseup", button)
 
 
-def record_server(number, server):
-    """Notes a server this run started, for the check after the run that none
-    of its displays is left (scripts/x-displays-left)."""
+def record_server(number, server, started):
+    """Notes a server this run started (`started`: time.time() just before),
+    for the check after the run that none of its displays is left
+    (scripts/x-displays-left)."""
     record = os.environ.get("BQ_X_DISPLAYS")
     if record:
         with open(record, "a") as f:
-            f.write("%s %d\n" % (number, server.pid))
+            f.write("%s %d %d\n" % (number, server.pid, int(started)))
 
 
 def end_server(server, number):
@@ -111,13 +113,14 @@ def private_server(screens=()):
     the one default."""
     read_end, write_end = os.pipe()
     layout = [a for i, size in enumerate(screens) for a in ("-screen", str(i), size)]
+    started = time.time()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", *layout],
                               pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = None
     try:
         number = os.read(read_end, 16).decode().strip()
-        record_server(number, server)
+        record_server(number, server, started)
         env = dict(os.environ, DISPLAY=":" + number)
         # The number can come before the server takes connections.
         wait_for("the server on :" + number, lambda: subprocess.run(

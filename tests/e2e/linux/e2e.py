@@ -1987,9 +1987,10 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
             wait_for("the first window", lambda: windows_named(TITLE, env=env))
             stale.send_signal(signal.SIGSTOP)  # still there, ending no time soon
             x11.end_server(server, env["DISPLAY"][1:])
+            started = time.time()
             again = subprocess.Popen(["Xvfb", env["DISPLAY"], "-nolisten", "tcp"],
                                      stderr=subprocess.DEVNULL)
-            x11.record_server(env["DISPLAY"][1:], again)
+            x11.record_server(env["DISPLAY"][1:], again, started)
             self.addCleanup(x11.end_server, again, env["DISPLAY"][1:])
             # A new server starts slowly on a busy machine; one that ended
             # found the number taken (another run's server got it first).
