@@ -32,9 +32,10 @@
 //       calls exec, or with --after-loader after the dynamic loader has
 //       mapped and bound the libraries (its cache unmapped, just before the
 //       first initialiser), spinning, not sleeping, to be on time; reports
-//       with --after-loader "loader-us N" (that moment, from the exec call),
-//       "sent-us N" (the signal's, from the exec call), then "exit CODE" or
-//       "signal N".
+//       with --after-loader "loader-us N" (that moment, from the exec call)
+//       and "preempted N" (how many times the scheduler put it off its CPU
+//       for another from then to its end, -1 if unknown), "sent-us N" (the signal's, from the exec
+//       call), then "exit CODE" or "signal N".
 #include "x_fixture.h"
 
 #include <X11/Xlib.h>

@@ -75,6 +75,22 @@ bool LoaderCacheMapped(pid_t pid) {
   return maps.find("/etc/ld.so.cache") != std::string::npos;
 }
 
+// How many times the scheduler has taken the process off its CPU for
+// another (not counting its own waits), or -1.
+long Preemptions(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::string status;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) status.append(buf, static_cast<size_t>(n));
+  close(fd);
+  const char* field = "\nnonvoluntary_ctxt_switches:";
+  const size_t at = status.find(field);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
 }  // namespace
 
 int SignalAfterExec(int argc, char** argv) {
@@ -128,6 +144,7 @@ int SignalAfterExec(int argc, char** argv) {
   while ((exec = exec_at->load()) == 0) {
   }
   double from = exec;
+  long preempted = -1;
   if (after_loader) {
     // Until the cache is seen mapped (before that, the maps may still be the
     // fork's), then until it is gone. A loader that never maps it is not
@@ -144,6 +161,7 @@ int SignalAfterExec(int argc, char** argv) {
       waitpid(pid, nullptr, 0);
       Die("never saw the loader's cache come and go");
     }
+    preempted = Preemptions(pid);
   }
   while (Now() - from < delay) {
   }
@@ -154,12 +172,27 @@ int SignalAfterExec(int argc, char** argv) {
     sched_setscheduler(0, SCHED_OTHER, &other);
     sched_setaffinity(0, sizeof all, &all);
   }
+  // Ended but not yet reaped, its count is final: one since the loader's end
+  // means that the scheduler put it off at some point between, so the
+  // signal may have come at an earlier moment of its own than the one asked
+  // for.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) Die("lost the child");
+  }
+  if (preempted >= 0) {
+    const long now = Preemptions(pid);
+    preempted = now >= 0 ? now - preempted : -1;
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Die("lost the child");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) Die(std::string("cannot exec ") + program[0]);
-  if (after_loader) Say("loader-us " + std::to_string(static_cast<long>((from - exec) * 1e6)));
+  if (after_loader) {
+    Say("loader-us " + std::to_string(static_cast<long>((from - exec) * 1e6)));
+    Say("preempted " + std::to_string(preempted));
+  }
   Say("sent-us " + std::to_string(static_cast<long>((sent - exec) * 1e6)));
   Say(WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                         : "signal " + std::to_string(WTERMSIG(status)));
