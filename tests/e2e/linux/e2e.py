@@ -2049,17 +2049,17 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
         # A caller that starts the program and cancels at once. SIGTERM at
         # moments counted from the dynamic loader's end (its library cache
         # unmapped, just before the first initialiser), before the handlers
-        # exist: the signal waits for them and ends the run as a close. Sent
-        # during the loader's own work, before anything of the program's has
-        # run, it still kills it: that is not asked here. A run killed after
-        # the scheduler put the program off its CPU since the loader's end
-        # is run again, since the signal then came at an earlier moment of
-        # its own. (microseconds after the loader; 10 runs each)
-        moments = [50, 100, 200, 400]
+        # exist: the signal waits for them and ends the run as a close. A
+        # run where the program's own start had not yet begun when the
+        # signal was sent (its heap not grown: on a busy machine it can still
+        # be inside the loader's work then) is run again, since there the
+        # signal still kills it and nothing of the program's can help.
+        # (microseconds after the loader; 10 runs each)
+        moments = [0, 50, 100, 200]
         with launch.ProgramCopy(PROGRAM) as copy:
             for moment in moments:
                 with self.subTest(moment=moment):
-                    runs, again = 0, 0
+                    runs, early = 0, 0
                     while runs < 10:
                         run = subprocess.run([FIXTURE, "signal-after", "--after-loader", str(moment),
                                               "--", str(copy.exe), "x"], stdout=subprocess.PIPE,
@@ -2067,8 +2067,10 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                         report = dict(line.split(" ", 1)
                                       for line in run.stdout.decode().splitlines())
                         self.assertEqual(run.returncode, 0, "the fixture: %r" % run.stderr)
-                        if "signal" in report and int(report["preempted"]) > 0 and again < 20:
-                            again += 1
+                        if report["started"] == "no":
+                            early += 1
+                            self.assertLess(early, 100, "the signal never came once the program's "
+                                            "own start had begun")
                             continue
                         runs += 1
                         self.assertEqual(report.get("exit", "signal " + report.get("signal", "?")),

@@ -32,9 +32,9 @@
 //       calls exec, or with --after-loader after the dynamic loader has
 //       mapped and bound the libraries (its cache unmapped, just before the
 //       first initialiser), spinning, not sleeping, to be on time; reports
-//       with --after-loader "loader-us N" (that moment, from the exec call)
-//       and "preempted N" (how many times the scheduler put it off its CPU
-//       for another from then to its end, -1 if unknown), "sent-us N" (the signal's, from the exec
+//       with --after-loader "loader-us N" (that moment, from the exec call),
+//       "started yes|no" (whether its heap had grown as the signal was sent:
+//       the loader never grows it, the program's own start does), "sent-us N" (the signal's, from the exec
 //       call), then "exit CODE" or "signal N".
 #include "x_fixture.h"
 

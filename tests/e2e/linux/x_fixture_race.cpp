@@ -59,36 +59,17 @@ int Race(int argc, char** argv) {
 
 namespace {
 
-// Whether the loader still has its cache of library paths mapped in the
-// process: it maps the cache as it starts looking for libraries and unmaps it
-// once they are all mapped and bound, just before the first initialiser (a
-// process whose maps cannot be read is taken as done).
-bool LoaderCacheMapped(pid_t pid) {
+// The process's memory map, or "" when it cannot be read.
+std::string Maps(pid_t pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/maps";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   std::string maps;
   char buf[8192];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0) maps.append(buf, static_cast<size_t>(n));
   close(fd);
-  return maps.find("/etc/ld.so.cache") != std::string::npos;
-}
-
-// How many times the scheduler has taken the process off its CPU for
-// another (not counting its own waits), or -1.
-long Preemptions(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/status";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  std::string status;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) status.append(buf, static_cast<size_t>(n));
-  close(fd);
-  const char* field = "\nnonvoluntary_ctxt_switches:";
-  const size_t at = status.find(field);
-  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+  return maps;
 }
 
 }  // namespace
@@ -144,14 +125,15 @@ int SignalAfterExec(int argc, char** argv) {
   while ((exec = exec_at->load()) == 0) {
   }
   double from = exec;
-  long preempted = -1;
   if (after_loader) {
-    // Until the cache is seen mapped (before that, the maps may still be the
-    // fork's), then until it is gone. A loader that never maps it is not
-    // one this mode can time.
+    // The loader maps its cache of library paths as it starts looking for
+    // libraries and unmaps it once they are all mapped and bound, just
+    // before the first initialiser. Until the cache is seen mapped (before
+    // that, the maps may still be the fork's), then until it is gone. A
+    // loader that never maps it is not one this mode can time.
     bool seen = false;
     while (Now() - exec < 1) {
-      const bool mapped = LoaderCacheMapped(pid);
+      const bool mapped = Maps(pid).find("/etc/ld.so.cache") != std::string::npos;
       if (seen && !mapped) break;
       seen = seen || mapped;
     }
@@ -161,10 +143,13 @@ int SignalAfterExec(int argc, char** argv) {
       waitpid(pid, nullptr, 0);
       Die("never saw the loader's cache come and go");
     }
-    preempted = Preemptions(pid);
   }
   while (Now() - from < delay) {
   }
+  // The loader never grows the heap (it maps what it needs); its first
+  // growth comes with the first initialiser's or main's allocations, after
+  // the preinit entries: so a heap says the program's own start has begun.
+  const bool started = Maps(pid).find("[heap]") != std::string::npos;
   kill(pid, SIGTERM);
   const double sent = Now();
   if (pinned) {
@@ -172,27 +157,13 @@ int SignalAfterExec(int argc, char** argv) {
     sched_setscheduler(0, SCHED_OTHER, &other);
     sched_setaffinity(0, sizeof all, &all);
   }
-  // Ended but not yet reaped, its count is final: one since the loader's end
-  // means that the scheduler put it off at some point between, so the
-  // signal may have come at an earlier moment of its own than the one asked
-  // for.
-  siginfo_t ended{};
-  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
-    if (errno != EINTR) Die("lost the child");
-  }
-  if (preempted >= 0) {
-    const long now = Preemptions(pid);
-    preempted = now >= 0 ? now - preempted : -1;
-  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Die("lost the child");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) Die(std::string("cannot exec ") + program[0]);
-  if (after_loader) {
-    Say("loader-us " + std::to_string(static_cast<long>((from - exec) * 1e6)));
-    Say("preempted " + std::to_string(preempted));
-  }
+  if (after_loader) Say("loader-us " + std::to_string(static_cast<long>((from - exec) * 1e6)));
+  Say(std::string("started ") + (started ? "yes" : "no"));
   Say("sent-us " + std::to_string(static_cast<long>((sent - exec) * 1e6)));
   Say(WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                         : "signal " + std::to_string(WTERMSIG(status)));
