@@ -185,12 +185,12 @@ std::vector<TWinControl*> TForm::TabOrderList() const {
     std::vector<TWinControl*> children;
     for (TControl* c : controls) {
       auto* win = dynamic_cast<TWinControl*>(c);
-      if (win && win->Parent() == parent) children.push_back(win);
+      if (!win || win->Parent() != parent) continue;
+      // After every one with the same place or before: equals keep creation order.
+      children.insert(std::find_if(children.begin(), children.end(),
+                                   [&](const TWinControl* o) { return o->TabOrder > win->TabOrder; }),
+                      win);
     }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const TWinControl* a, const TWinControl* b) {
-                       return a->TabOrder < b->TabOrder;
-                     });
     for (TWinControl* child : children) {
       if (child->TabStop) out.push_back(child);
       self(self, child);
