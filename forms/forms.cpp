@@ -187,9 +187,10 @@ std::vector<TWinControl*> TForm::TabOrderList() const {
       auto* win = dynamic_cast<TWinControl*>(c);
       if (!win || win->Parent() != parent) continue;
       // After every one with the same place or before: equals keep creation order.
-      children.insert(std::find_if(children.begin(), children.end(),
-                                   [&](const TWinControl* o) { return o->TabOrder > win->TabOrder; }),
-                      win);
+      children.insert(
+          std::find_if(children.begin(), children.end(),
+                       [&](const TWinControl* o) { return o->TabOrder > win->TabOrder; }),
+          win);
     }
     for (TWinControl* child : children) {
       if (child->TabStop) out.push_back(child);

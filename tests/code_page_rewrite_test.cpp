@@ -32,7 +32,7 @@ TEST(CodePageRewrite, ChangesOnlyTheCharactersTheCodePageLacks) {
       {u"1234", {}},
       {u"12Ж34", {{2, 3, u"?"}}},
       {u"Жā1Ж", {{0, 2, u"?a"}, {3, 4, u"?"}}},  // neighbours joined
-      {u"1😀2", {{1, 3, u"??"}}},                // a pair is one character
+      {u"1😀2", {{1, 3, u"??"}}},                 // a pair is one character
       {u"😃😀", {{2, 4, u"??"}}},
       {u"1" + lone_high + u"2", {{1, 2, u"?"}}},  // a lone half alone
       {lone_low + lone_high, {{0, 2, u"??"}}},
@@ -53,9 +53,9 @@ TEST(CodePageRewrite, PositionsFollowTheirCharacters) {
     const std::vector<Rewrite>* rewrites;
     std::size_t before, after;
   } cases[] = {
-      {&same, 0, 0}, {&same, 2, 2}, {&same, 3, 3}, {&same, 5, 5},
-      {&longer, 1, 1}, {&longer, 2, 3}, {&longer, 4, 5},
-      {&two, 0, 0}, {&two, 1, 2}, {&two, 3, 4}, {&two, 4, 5}, {&two, 5, 5}, {&two, 7, 7},
+      {&same, 0, 0},   {&same, 2, 2},   {&same, 3, 3}, {&same, 5, 5}, {&longer, 1, 1},
+      {&longer, 2, 3}, {&longer, 4, 5}, {&two, 0, 0},  {&two, 1, 2},  {&two, 3, 4},
+      {&two, 4, 5},    {&two, 5, 5},    {&two, 7, 7},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PositionAfter(c.before, *c.rewrites), c.after) << c.before;

@@ -35,7 +35,8 @@ std::size_t PositionAfter(std::size_t position, const std::vector<Rewrite>& rewr
     if (position <= r.start) break;
     const long long grown =
         static_cast<long long>(r.with.size()) - static_cast<long long>(r.end - r.start);
-    if (position < r.end) return static_cast<std::size_t>(static_cast<long long>(r.end) + shift + grown);
+    if (position < r.end)
+      return static_cast<std::size_t>(static_cast<long long>(r.end) + shift + grown);
     shift += grown;
   }
   return static_cast<std::size_t>(static_cast<long long>(position) + shift);

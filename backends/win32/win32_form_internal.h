@@ -31,8 +31,10 @@ struct ControlWindow {
   TControl* control = nullptr;  // null for the form itself
   HWND hwnd = nullptr;
   std::unique_ptr<SpeedButtonWindow> button;  // speed buttons only
-  WNDPROC edit_proc = nullptr;  // the answer field: the system EDIT's own procedure
-  wchar_t pending_high = 0;     // the answer field: a typed surrogate waiting for its other half
+  // The answer field only: the system EDIT's own procedure, and a typed
+  // surrogate waiting for its other half.
+  WNDPROC edit_proc = nullptr;
+  wchar_t pending_high = 0;
 };
 
 class Win32FormPeer : public FormPeer, public AccessibleHost {

@@ -80,14 +80,15 @@ WORD VirtualKey(const std::string& name) {
   static const struct {
     const char* name;
     WORD vk;
-  } keys[] = {{"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Home", VK_HOME},
-              {"End", VK_END},       {"BackSpace", VK_BACK}, {"Delete", VK_DELETE},
-              {"Tab", VK_TAB},       {"Return", VK_RETURN}, {"space", VK_SPACE},
+  } keys[] = {{"Left", VK_LEFT},    {"Right", VK_RIGHT},    {"Home", VK_HOME},
+              {"End", VK_END},      {"BackSpace", VK_BACK}, {"Delete", VK_DELETE},
+              {"Tab", VK_TAB},      {"Return", VK_RETURN},  {"space", VK_SPACE},
               {"Escape", VK_ESCAPE}};
   for (const auto& k : keys) {
     if (name == k.name) return k.vk;
   }
-  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return static_cast<WORD>(name[0] - 'a' + 'A');
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+    return static_cast<WORD>(name[0] - 'a' + 'A');
   return 0;
 }
 
