@@ -708,7 +708,8 @@ class EveryCodePageCases:
                             keys = [k if k in KEY_NAMES or "+" in k
                                     else "text:" + k.encode("utf-8").hex()
                                     for k in what_in.split()]
-                            self.assertEqual(fixture("keys", *keys)[0][0], "keys")
+                            sent = dict(fixture("keys", *keys)).get("keys", ["0", "of", "?"])
+                            self.assertEqual(sent[0], sent[2], "keys the system took")
                         seen = []
                         try:
                             wait_for(f"{field!r} in the field after {what_in!r}",
