@@ -85,12 +85,21 @@ void EditField::SetText(const std::string& text) {
 }
 
 void EditField::Prepare() {
+  if (face_) return;
   const TForm* form = edit_.OwnerForm();
-  if (!face_) face_ = faces_.For(edit_.Font, form ? form->PixelsPerInch() : 96);
+  face_ = faces_.For(edit_.Font, form ? form->PixelsPerInch() : 96);
+  // Text set before the face was open was measured as nothing.
+  if (face_) {
+    scroll_ = model_.ScrollToCaret(scroll_, ViewWidth() - (kCaretWidth - 1),
+                                   [this](std::string_view t) { return Measure(t); });
+  }
 }
 
 int EditField::Measure(std::string_view text) {
-  Prepare();
+  // Faces are opened by the paint (and the peer's preparation for it), once
+  // fontconfig is ready: never by a measure, which a change of the text may
+  // ask for earlier.
+  if (!face_) return 0;
   int width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t len = utf8::SequenceLength(text, pos);
@@ -190,10 +199,7 @@ void EditField::Press(const Pointer& p) {
   if (Top()) Top()->SetFocus(this);
   const auto measure = [this](std::string_view t) { return Measure(t); };
   const std::size_t offset = model_.OffsetAtX(p.x - (TextLeft() - Rect().Left) + scroll_, measure);
-  if (p.button == 3) {
-    OpenMenu(p.x_root, p.y_root);
-    return;
-  }
+  if (p.button == 3) return;  // the menu comes with the release
   if (p.button == 2) {
     middle_offset_ = offset;
     return;
@@ -219,6 +225,10 @@ void EditField::Drag(const Pointer& p) {
 void EditField::Release(const Pointer& p) {
   // The middle button pastes PRIMARY where it was pressed, as X programs do.
   if (p.button == 2 && p.inside) Paste(Selection::kPrimary);
+  // The right button's menu comes with its release, as a Windows edit
+  // control's does: opened at the press, the menu's grab could take the
+  // release from the window, which would then count the button as held.
+  if (p.button == 3 && p.inside) OpenMenu(p.x_root, p.y_root);
 }
 
 // --- the keys
