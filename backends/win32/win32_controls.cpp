@@ -17,6 +17,22 @@ TColor ParentColor(const TControl& control) {
   return control.Parent() ? control.Parent()->Color : clBtnFace;
 }
 
+// The common controls' tooltip class, registered on first use; false when the
+// library or its entry point is missing. Found by name, so the program does
+// not import the library and its loading waits until here.
+bool LoadCommonControls() {
+  static const bool loaded = [] {
+    const HMODULE library = ::LoadLibraryW(L"comctl32.dll");
+    if (!library) return false;
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto init = reinterpret_cast<Init>(
+        reinterpret_cast<void*>(::GetProcAddress(library, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    return init && init(&controls);
+  }();
+  return loaded;
+}
+
 }  // namespace
 
 void FillWith(HDC dc, const RECT& r, TColor color) {
@@ -90,6 +106,7 @@ bool ReportPress(TControl& control, UINT msg, LPARAM lparam) {
 
 UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
                               const std::map<const TControl*, HWND>& windows, UniqueFont* font) {
+  if (!LoadCommonControls()) return {};
   UniqueWindow tooltip(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_window,

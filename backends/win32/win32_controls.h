@@ -27,7 +27,10 @@ bool ReportKey(TControl& control, WPARAM key, LPARAM lparam);
 // The tooltip window, owned by `form_window`, with the hint of each control
 // in `windows` that asks for it; none if the system gives no tooltip window.
 // Its font, the tooltips' own unless that cannot show the hints, goes to
-// *font, which must outlive the window.
+// *font, which must outlive the window. The common controls are loaded by
+// the first call: nothing else needs them, and loading them (under Wine
+// their start-up registers every control class and reads their bitmaps) is
+// the largest single cost a start would otherwise pay before the window.
 UniqueWindow CreateHintWindow(HINSTANCE instance, HWND form_window,
                               const std::map<const TControl*, HWND>& windows, UniqueFont* font);
 

@@ -82,6 +82,12 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   // The rest of what a parent of the answer field (the form, a panel) does.
   LRESULT ParentDefault(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
+  // The hints' tooltip window is made a moment after the first image is on
+  // screen, when nothing a person waits for is left to do.
+  static constexpr UINT_PTR kHintsTimer = 1;
+  void HintsAfterFirstImage();
+  void CreateHints();
+
   HWND WindowOf(const TControl& control) const;
   // `shows`, when given, is the text the font must be able to show.
   HFONT FontFor(const TFont& font, const std::wstring& shows = {});
@@ -100,6 +106,7 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   UniqueFont tooltip_font_;  // outlives the tooltip window
   // Owned by the form's window, but destroyed first on its own.
   UniqueWindow tooltip_;
+  bool hints_due_ = false;
   bool keeping_in_code_page_ = false;  // our own replacement's change is not looked at again
 };
 

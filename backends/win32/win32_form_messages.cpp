@@ -240,6 +240,10 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
       FillWith(reinterpret_cast<HDC>(wparam), r, form_.Color);
       return 1;
     }
+    case WM_TIMER:
+      if (wparam != kHintsTimer) break;
+      CreateHints();
+      return 0;
     case WM_CLOSE:
       // Every close route (the task bar, Alt+F4, a posted WM_CLOSE) ends in
       // the form's own close protocol, which runs FormClose.
@@ -281,7 +285,9 @@ LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
   if (msg == WM_ERASEBKGND) return 1;
   if (msg == WM_PAINT) {
     PaintScope paint(w.hwnd);
-    PaintImage(w.hwnd, paint.dc(), static_cast<TImage&>(*w.control));
+    auto& image = static_cast<TImage&>(*w.control);
+    PaintImage(w.hwnd, paint.dc(), image);
+    if (image.Picture()) HintsAfterFirstImage();
     return 0;
   }
   if (ReportPress(*w.control, msg, lparam)) return 0;

@@ -76,7 +76,20 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner)
                                        r.bottom - r.top, owner, nullptr, instance, &self));
   if (!form_window_) return;
   CreateChildren();
-  tooltip_ = CreateHintWindow(instance, form_window_.get(), hwnds_, &tooltip_font_);
+}
+
+void Win32FormPeer::HintsAfterFirstImage() {
+  // A timer's message comes only once the queue is empty and the thread has
+  // waited, which under Wine is when the painted pixels reach the screen:
+  // the prompt and the first image are not held up by the common controls.
+  if (hints_due_ || tooltip_) return;
+  hints_due_ = true;
+  ::SetTimer(form_window_.get(), kHintsTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void Win32FormPeer::CreateHints() {
+  ::KillTimer(form_window_.get(), kHintsTimer);
+  if (!tooltip_) tooltip_ = CreateHintWindow(instance_, form_window_.get(), hwnds_, &tooltip_font_);
 }
 
 void Win32FormPeer::CreateChildren() {

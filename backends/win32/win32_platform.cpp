@@ -65,11 +65,7 @@ Win32Platform::~Win32Platform() {
   for (const auto& [id, timer] : timers_) ::KillTimer(timer_window_.get(), id);
 }
 
-CannotShow Win32Platform::Connect() {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&controls);
-  return {};
-}
+CannotShow Win32Platform::Connect() { return {}; }
 
 std::unique_ptr<FormPeer> Win32Platform::CreateFormPeer(TForm& form) {
   const bool main = Application && Application->MainForm() == &form;

@@ -18,8 +18,9 @@ class Win32Platform : public Platform {
   explicit Win32Platform(HINSTANCE instance);
   ~Win32Platform() override;
 
-  // The common controls (the tooltips' window class); the window station is
-  // always there, so this never reports a reason (nor does ReadyToShow).
+  // The window station is always there, so this never reports a reason (nor
+  // does ReadyToShow). The common controls, which only the hints use, are
+  // loaded once the window shows its first image (see CreateHintWindow).
   CannotShow Connect() override;
 
   std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
