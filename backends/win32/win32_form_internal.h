@@ -88,6 +88,8 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   void HintsAfterFirstImage();
   void CreateHints();
 
+  void ShowOwner();
+
   HWND WindowOf(const TControl& control) const;
   // `shows`, when given, is the text the font must be able to show.
   HFONT FontFor(const TFont& font, const std::wstring& shows = {});

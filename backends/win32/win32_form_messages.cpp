@@ -33,6 +33,10 @@ ControlWindow* Win32FormPeer::From(HWND hwnd, UINT msg, LPARAM lparam) {
 template <LRESULT (Win32FormPeer::*Handler)(ControlWindow&, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK Win32FormPeer::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   ControlWindow* w = From(hwnd, msg, lparam);
+  // Our controls' windows have no frame: their non-client area is empty,
+  // and the default handling would still take a window DC to paint it
+  // (under Wine about half a millisecond a window, as the form is shown).
+  if (msg == WM_NCPAINT && w && w->control) return 0;
   if (w && w->peer) {
     try {
       if (msg == WM_GETOBJECT) {

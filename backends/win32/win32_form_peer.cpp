@@ -75,7 +75,16 @@ Win32FormPeer::Win32FormPeer(HINSTANCE instance, TForm& form, HWND owner)
                                        FormStyle(form), r.left, r.top, r.right - r.left,
                                        r.bottom - r.top, owner, nullptr, instance, &self));
   if (!form_window_) return;
+  // The owner's task-bar button comes with its form. Shown now, before the
+  // children are made, the manager takes the owner's window while they are:
+  // shown just before the form, it held the form's own showing up.
+  ShowOwner();
   CreateChildren();
+}
+
+void Win32FormPeer::ShowOwner() {
+  const HWND owner = ::GetWindow(form_window_.get(), GW_OWNER);
+  if (owner && !::IsWindowVisible(owner)) ::ShowWindow(owner, SW_SHOWNOACTIVATE);
 }
 
 void Win32FormPeer::HintsAfterFirstImage() {
@@ -171,9 +180,7 @@ HBRUSH Win32FormPeer::BrushFor(TColor color) {
 }
 
 void Win32FormPeer::Show() {
-  // The owner's task-bar button comes with its form.
-  const HWND owner = ::GetWindow(form_window_.get(), GW_OWNER);
-  if (owner && !::IsWindowVisible(owner)) ::ShowWindow(owner, SW_SHOWNOACTIVATE);
+  ShowOwner();  // nothing to do unless the owner was hidden since
   ::ShowWindow(form_window_.get(), SW_SHOWNORMAL);
   ::UpdateWindow(form_window_.get());
 }
