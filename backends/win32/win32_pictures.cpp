@@ -4,6 +4,7 @@
 // the window class loads itself in the size the density asks for, so
 // AppIcons is not needed here.
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "backends/win32/resource_ids.h"
@@ -21,6 +22,56 @@ namespace {
 class ResourcePicture {
  public:
   explicit ResourcePicture(int id) {
+    if (!FromPackedDib(id)) FromGdi(id);
+    if (!pixels_.empty()) picture_ = {width_, height_, bits_, pixels_.data(), nullptr};
+  }
+  ResourcePicture(const ResourcePicture&) = delete;  // the picture points into pixels_
+  ResourcePicture& operator=(const ResourcePicture&) = delete;
+  const Picture& picture() const { return picture_; }
+
+ private:
+  // The resource is a packed DIB in the program's own mapped image: the
+  // plain layouts (24 and 32 bits, no compression) are read from it as they
+  // are, with no GDI object, screen DC or conversion call for each picture,
+  // which under Wine each cross into the server or the X connection.
+  bool FromPackedDib(int id) {
+    const HMODULE module = ::GetModuleHandleW(nullptr);
+    constexpr WORD kBitmapType = 2;  // RT_BITMAP
+    const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(kBitmapType));
+    const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const auto* data = static_cast<const std::uint8_t*>(loaded ? ::LockResource(loaded) : nullptr);
+    const DWORD size = found ? ::SizeofResource(module, found) : 0;
+    BITMAPINFOHEADER h;
+    if (!data || size < sizeof h) return false;
+    std::memcpy(&h, data, sizeof h);
+    const int bytes = h.biBitCount / 8;
+    const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    if (h.biSize < sizeof h || h.biCompression != BI_RGB || h.biClrUsed != 0 ||
+        (bytes != 3 && bytes != 4) || h.biWidth <= 0 || h.biWidth > 4096 || height <= 0 ||
+        height > 4096) {
+      return false;
+    }
+    const std::size_t stride = (static_cast<std::size_t>(h.biWidth) * bytes + 3) & ~std::size_t{3};
+    if (h.biSize + stride * height > size) return false;
+    width_ = h.biWidth;
+    height_ = static_cast<int>(height);
+    bits_ = h.biBitCount;
+    pixels_.resize(static_cast<std::size_t>(width_) * height_);
+    const std::uint8_t* bits = data + h.biSize;
+    for (int y = 0; y < height_; ++y) {
+      // Bottom row first unless the height is negative. A 32-bit pixel's top
+      // byte may carry alpha; the glyph is opaque.
+      const std::uint8_t* row = bits + stride * (h.biHeight > 0 ? height_ - 1 - y : y);
+      std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * width_;
+      for (int x = 0; x < width_; ++x, row += bytes) {
+        out[x] = std::uint32_t{row[2]} << 16 | std::uint32_t{row[1]} << 8 | row[0];
+      }
+    }
+    return true;
+  }
+
+  // Any other layout: made a DIB section by the system and read back.
+  void FromGdi(int id) {
     using namespace win32;
     UniqueBitmap bitmap(
         static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
@@ -38,15 +89,13 @@ class ResourcePicture {
       pixels_.clear();
       return;
     }
-    // A 32-bit resource may carry alpha in the top byte; the glyph is opaque.
     for (auto& p : pixels_) p &= 0x00FFFFFF;
-    picture_ = {info.bmWidth, info.bmHeight, info.bmBitsPixel, pixels_.data(), nullptr};
+    width_ = info.bmWidth;
+    height_ = info.bmHeight;
+    bits_ = info.bmBitsPixel;
   }
-  ResourcePicture(const ResourcePicture&) = delete;  // the picture points into pixels_
-  ResourcePicture& operator=(const ResourcePicture&) = delete;
-  const Picture& picture() const { return picture_; }
 
- private:
+  int width_ = 0, height_ = 0, bits_ = 0;
   std::vector<std::uint32_t> pixels_;
   Picture picture_;
 };
