@@ -3,7 +3,7 @@
 #   make run-windows   build the Windows program and run it under Wine
 #   make test          install dependencies, build everything, run every test
 #   make bench         run the benchmarks (figures and chart in build/bench/)
-#   make bench-docs    copy the last run's start-up chart and table into docs/
+#   make bench-docs    copy the last run's start-up charts and tables into docs/
 #   make dist          the release archives in build/dist/
 #   make screenshots   the README's pictures of both windows, into docs/
 # Each target installs the packages of its own group (scripts/install-deps):
@@ -65,9 +65,13 @@ bench: deps-bench build-linux
 	else echo "bench: the first image against its tick and the start-up's phases need root and perf" \
 	  "(bench/startup/tick, bench/startup/phases)"; fi
 	@bench/windows/run
+	@bench/windows/startup 20 | tee build/bench/windows-startup.txt
+	@bench/startup/chart build/bench/windows-startup.txt build/bench/windows-startup.png | \
+	  tee build/bench/windows-startup-goals.txt
 
 bench-docs:
 	@bench/startup/publish build/bench/startup.png
+	@bench/startup/publish build/bench/windows-startup.png
 
 # The README's pictures of both windows, from their end-to-end cases.
 screenshots: deps-test build

@@ -4,7 +4,8 @@
 // enough colours to be drawn text and not a flat ground), the challenge image
 // on screen (an image region that is no longer flat), the process's PSS and
 // private memory once it is up, optionally how long a second copy started then takes to end, and
-// a click on a refresh button until the image changes.
+// a click on a refresh button until the image changes. Also when the server
+// saw that window made (its CreateNotify) and first mapped.
 //
 // Only the client's own window counts, told by its _NET_WM_PID: the window
 // manager's frame is drawn before the client's first pixel and is not the
@@ -17,14 +18,19 @@
 // alike. One line of figures per run, then each program's summary.
 //
 //   startup-probe [--runs N] [--timeout S] [--dump DIR] PROGRAM ...
-//   PROGRAM:  --name NAME [--text X,Y,W,H] [--colours N] [--image X,Y,W,H]
-//             [--second] [--refresh X,Y] -- CMD [ARG ...] ;
+//   PROGRAM:  --name NAME [--text X,Y,W,H] [--colours N] [--ink RGB,...]
+//             [--image X,Y,W,H] [--memory-at-text] [--second] [--refresh X,Y]
+//             -- CMD [ARG ...] ;
 //
 // --text is the region the program's text is painted in (the whole window
 // without it), --colours how many colours it must hold then (2 without it: a
 // window with no text, like the raw Xlib one, shows its content by a second
-// colour). --dump writes what the probe saw when it counted the text (and
-// the image) as DIR/NAME-text.ppm (-image.ppm), to look at.
+// colour). --ink names colours (hex RRGGBB) the region must also hold: a
+// text in a known colour on a known ground, whatever the rendering's edges.
+// The memory is read when the image shows, or with --memory-at-text (and
+// for a program with no image) when the text does. --dump writes what the
+// probe saw when it counted the text (and the image) as DIR/NAME-text.ppm
+// (-image.ppm), to look at.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -64,7 +70,9 @@ struct Program {
   std::string name;
   Rect text;  // w == 0: the whole window
   int colours = 2;
+  std::vector<unsigned long> inks;  // colours the text region must hold, as 0xRRGGBB
   bool has_image = false;
+  bool memory_at_text = false;  // read when the text shows, not when the image does
   Rect image;
   bool second = false;
   bool has_refresh = false;
@@ -145,6 +153,19 @@ int Colours(XImage* img, int enough) {
   return static_cast<int>(seen.size());
 }
 
+// Whether an image holds every one of `inks` (0xRRGGBB, as a TrueColor
+// visual of 24 bits has its pixels).
+bool Holds(XImage* img, const std::vector<unsigned long>& inks) {
+  for (unsigned long ink : inks) {
+    bool found = false;
+    for (int y = 0; y < img->height && !found; ++y) {
+      for (int x = 0; x < img->width && !found; ++x) found = (XGetPixel(img, x, y) & 0xFFFFFF) == ink;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 unsigned long Hash(XImage* img) {
   unsigned long h = 1469598103934665603ul;
   for (int y = 0; y < img->height; ++y)
@@ -174,6 +195,7 @@ void Dump(Display* dpy, Window w, const std::string& path) {
 
 struct Result {
   double text = -1, image = -1, second = -1, refresh = -1;
+  double window = -1, map = -1;  // the window's creation and its map, as the server saw them
   Memory memory;
 };
 
@@ -217,8 +239,12 @@ class Run {
         const double t = NowMs();
         if (e.type == CreateNotify) {
           Track(e.xcreatewindow.window);
+          tracked_[e.xcreatewindow.window].created = t;
         } else if (e.type == MapNotify || e.type == ReparentNotify) {
           Track(e.type == MapNotify ? e.xmap.window : e.xreparent.window);
+          if (e.type == MapNotify && tracked_[e.xmap.window].mapped < 0) {
+            tracked_[e.xmap.window].mapped = t;
+          }
         } else if (e.type == damage_event_ + XDamageNotify) {
           const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
           XDamageSubtract(dpy_, d->damage, None, None);
@@ -254,6 +280,7 @@ class Run {
   struct Tracked {
     Damage damage = 0;
     bool ours = false;  // its _NET_WM_PID is the program's
+    double created = -1, mapped = -1;  // when its CreateNotify and first MapNotify came
   };
 
   void Track(Window w) {
@@ -276,14 +303,16 @@ class Run {
     if (out_->text < 0) {
       XImage* img = Grab(dpy_, w, p_.text);
       if (!img) return;
-      const bool painted = Colours(img, p_.colours) >= p_.colours;
+      const bool painted = Colours(img, p_.colours) >= p_.colours && Holds(img, p_.inks);
       XDestroyImage(img);
       if (!painted) return;
       window_ = w;
       out_->text = t - t0_;
+      if (it->second.created >= 0) out_->window = it->second.created - t0_;
+      if (it->second.mapped >= 0) out_->map = it->second.mapped - t0_;
       if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-text.ppm");
+      if (!p_.has_image || p_.memory_at_text) out_->memory = MemoryOf(pid_);
       if (!p_.has_image) {
-        out_->memory = MemoryOf(pid_);
         done_ = true;
         return;
       }
@@ -293,7 +322,7 @@ class Run {
     if (out_->image < 0) {
       if (Colours(img, 3) >= 3) {
         out_->image = t - t0_;
-        out_->memory = MemoryOf(pid_);
+        if (!p_.memory_at_text) out_->memory = MemoryOf(pid_);
         if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-image.ppm");
         if (p_.second) out_->second = SecondCopyMs(p_, o_.timeout_ms);
         if (!p_.has_refresh) {
@@ -352,8 +381,9 @@ void Summary(const char* name, std::vector<double> v) {
 int Usage() {
   std::fprintf(stderr,
                "usage: startup-probe [--runs N] [--timeout S] [--dump DIR] PROGRAM ...\n"
-               "  PROGRAM: --name NAME [--text X,Y,W,H] [--colours N] [--image X,Y,W,H]\n"
-               "           [--second] [--refresh X,Y] -- CMD [ARG ...] ;\n");
+               "  PROGRAM: --name NAME [--text X,Y,W,H] [--colours N] [--ink RGB,...]\n"
+               "           [--image X,Y,W,H] [--memory-at-text] [--second] [--refresh X,Y]\n"
+               "           -- CMD [ARG ...] ;\n");
   return 2;
 }
 
@@ -383,9 +413,18 @@ Options Parse(int argc, char** argv) {
         ++i;
       } else if (a == "--colours" && i + 1 < argc && std::atoi(argv[i + 1]) >= 2) {
         p.colours = std::atoi(argv[++i]);
+      } else if (a == "--ink" && i + 1 < argc) {
+        for (const char* c = argv[++i]; *c;) {
+          char* end;
+          p.inks.push_back(std::strtoul(c, &end, 16) & 0xFFFFFF);
+          if (end == c) return {};
+          c = *end == ',' ? end + 1 : end;
+        }
       } else if (a == "--image" && i + 1 < argc && ParseRect(argv[i + 1], &p.image)) {
         p.has_image = true;
         ++i;
+      } else if (a == "--memory-at-text") {
+        p.memory_at_text = true;
       } else if (a == "--second") {
         p.second = true;
       } else if (a == "--refresh" && i + 1 < argc &&
@@ -422,7 +461,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   struct Figures {
-    std::vector<double> text, image, second, refresh, pss, private_kb;
+    std::vector<double> text, image, second, refresh, pss, private_kb, window, map;
   };
   std::vector<Figures> figures(o.programs.size());
   int failed = 0;
@@ -440,9 +479,9 @@ int main(int argc, char** argv) {
       if (!Run(dpy, damage_event, p, o, false).Go(&r)) ++failed;
       std::printf(
           "run %2d %-20s text %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss "
-          "%6ld KB  private %6ld KB\n",
+          "%6ld KB  private %6ld KB  window %7.2f ms  map %7.2f ms\n",
           turn, p.name.c_str(), r.text, r.image, r.second, r.refresh, r.memory.pss_kb,
-          r.memory.private_kb);
+          r.memory.private_kb, r.window, r.map);
       std::fflush(stdout);
       Figures& f = figures[k];
       f.text.push_back(r.text);
@@ -451,6 +490,8 @@ int main(int argc, char** argv) {
       f.refresh.push_back(r.refresh);
       f.pss.push_back(static_cast<double>(r.memory.pss_kb));
       f.private_kb.push_back(static_cast<double>(r.memory.private_kb));
+      f.window.push_back(r.window);
+      f.map.push_back(r.map);
       usleep(100000);
     }
   }
@@ -462,6 +503,8 @@ int main(int argc, char** argv) {
     Summary("refresh ms", figures[k].refresh);
     Summary("pss KB", figures[k].pss);
     Summary("private KB", figures[k].private_kb);
+    Summary("window made ms", figures[k].window);
+    Summary("window mapped ms", figures[k].map);
   }
   return failed ? 1 : 0;
 }
