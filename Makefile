@@ -68,6 +68,7 @@ bench: deps-bench build-linux
 	@bench/windows/startup 20 | tee build/bench/windows-startup.txt
 	@bench/startup/chart build/bench/windows-startup.txt build/bench/windows-startup.png | \
 	  tee build/bench/windows-startup-goals.txt
+	@bench/windows/phases 20 | tee build/bench/windows-phases.txt
 
 bench-docs:
 	@bench/startup/publish build/bench/startup.png
