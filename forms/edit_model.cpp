@@ -208,16 +208,31 @@ void EditModel::MoveTo(std::size_t offset, bool extend) {
 
 void EditModel::SelectAll() { Select(0, text_.size()); }
 
-void EditModel::SelectWordAt(std::size_t offset) {
+std::pair<std::size_t, std::size_t> EditModel::WordAt(std::size_t offset) const {
   const std::string_view text = text_;
-  if (text.empty()) return Select(0, 0);
+  if (text.empty()) return {0, 0};
   std::size_t begin = Snap(text, offset);
   if (begin == text.size()) begin = Previous(text, begin);
   const CharClass kind = ClassAt(text, begin);
   std::size_t end = Next(text, begin);
   while (begin > 0 && ClassAt(text, Previous(text, begin)) == kind) begin = Previous(text, begin);
   while (end < text.size() && ClassAt(text, end) == kind) end = Next(text, end);
+  return {begin, end};
+}
+
+void EditModel::SelectWordAt(std::size_t offset) {
+  const auto [begin, end] = WordAt(offset);
   Select(begin, end);
+  word_ = {begin, end};
+}
+
+void EditModel::SelectWordsTo(std::size_t offset) {
+  const auto [begin, end] = WordAt(offset);
+  if (begin < word_.first) {
+    Select(word_.second, begin);
+  } else {
+    Select(word_.first, std::max(end, word_.second));
+  }
 }
 
 bool EditModel::Undo() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bq {
@@ -74,6 +75,9 @@ class EditModel {
   // A double-click: the run of word characters, of blanks or of
   // punctuation that the character at `offset` belongs to.
   void SelectWordAt(std::size_t offset);
+  // The drag that follows a double click: from the word double-clicked to
+  // the run at `offset`, by whole runs.
+  void SelectWordsTo(std::size_t offset);
 
   // --- undo. Typing makes one step per word (with the blanks after it), a
   // run of Backspace or Delete one step; every other edit is a step of its
@@ -115,10 +119,14 @@ class EditModel {
   void Replace(std::size_t begin, std::size_t end, std::string_view inserted, StepKind kind);
   void Select(std::size_t anchor, std::size_t caret);
   std::size_t Target(Unit unit, bool forward) const;
+  // The run (of word characters, blanks or punctuation) the character at
+  // `offset` belongs to.
+  std::pair<std::size_t, std::size_t> WordAt(std::size_t offset) const;
 
   std::string text_;
   std::size_t caret_ = 0, anchor_ = 0;
   std::size_t max_length_ = 0;
+  std::pair<std::size_t, std::size_t> word_;  // the run a double click selected
   std::vector<Step> undo_, redo_;
   bool typing_open_ = false;  // the last undo step may still grow
 };

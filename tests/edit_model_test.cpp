@@ -211,6 +211,23 @@ TEST(EditModel, SelectsTheWordTheCharacterAtAPointBelongsTo) {
               std::string_view(field.Text())
                   .substr(field.SelectionStart(), field.SelectionEnd() - field.SelectionStart()));
   }
+  // A drag after the double click grows the selection by whole runs, on
+  // either side of the word first selected.
+  const struct {
+    std::size_t to;
+    const char* expected;
+  } drags[] = {
+      {9, "one ^two three|"},
+      {6, "one ^two| three"},
+      {1, "|one two^ three"},
+      {3, "one| two^ three"},
+  };
+  for (const auto& d : drags) {
+    EditModel field = Field("one two three");
+    field.SelectWordAt(5);
+    field.SelectWordsTo(d.to);
+    EXPECT_EQ(Marked(field), d.expected) << "to " << d.to;
+  }
   EditModel field = Field("ab|c");
   field.SelectAll();
   EXPECT_EQ(Marked(field), "^abc|");

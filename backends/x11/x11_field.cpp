@@ -205,6 +205,7 @@ void EditField::Press(const Pointer& p) {
     return;
   }
   if (p.button != 1) return;
+  by_words_ = p.clicks == 2;
   if (p.clicks >= 3) {
     model_.SelectAll();
   } else if (p.clicks == 2) {
@@ -218,7 +219,12 @@ void EditField::Press(const Pointer& p) {
 void EditField::Drag(const Pointer& p) {
   if (!(p.state & Button1Mask)) return;
   const auto measure = [this](std::string_view t) { return Measure(t); };
-  model_.MoveTo(model_.OffsetAtX(p.x - (TextLeft() - Rect().Left) + scroll_, measure), true);
+  const std::size_t offset = model_.OffsetAtX(p.x - (TextLeft() - Rect().Left) + scroll_, measure);
+  if (by_words_) {
+    model_.SelectWordsTo(offset);  // after a double click, by whole words
+  } else {
+    model_.MoveTo(offset, true);
+  }
   Changed();
 }
 

@@ -4,10 +4,11 @@
 // Delete by character and with Ctrl by word, the moves by character, word,
 // Home and End with and without Shift, Ctrl+A/C/X/V/Z (Ctrl+Y and
 // Ctrl+Shift+Z redo), Shift+Delete, Ctrl+Insert and Shift+Insert, the
-// click, the drag, the double click (a word) and the triple click (all),
-// the middle button's paste, PRIMARY while text is selected, CLIPBOARD
-// after a copy or a cut, the edit menu (a right click, the Menu key,
-// Shift+F10), and the scroll that keeps the caret in view.
+// click, the drag, the double click (a word, and whole words as it drags
+// on), the triple click (all), the middle button's paste, PRIMARY while
+// text is selected, CLIPBOARD after a copy or a cut, the edit menu (a right
+// click, the Menu key, Shift+F10), and the scroll that keeps the caret in
+// view. Not drawn: the text an input method server is still composing.
 #pragma once
 #include "backends/x11/x11_controls.h"
 
@@ -65,6 +66,7 @@ class EditField final : public FieldWidget {
   std::unordered_map<std::uint32_t, int> advances_;  // by code point, in face_
   int scroll_ = 0;
   bool focused_ = false;
+  bool by_words_ = false;          // the press was a double click: a drag selects whole words
   bool method_asked_ = false;      // the input method's opening, after the first paint
   std::size_t middle_offset_ = 0;  // where the middle button was pressed
   std::unique_ptr<Menu> menu_;
