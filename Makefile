@@ -6,10 +6,17 @@
 #   make bench-docs    copy the last run's start-up charts and tables into docs/
 #   make dist          the release archives in build/dist/
 #   make screenshots   the README's pictures of both windows, into docs/
+#   make install       the Linux program, its manual page, guide and examples
+#                      under PREFIX (default /usr/local), within DESTDIR if set
+#   make uninstall     removes what the last make install wrote
+#   make deb           the Debian package, in build/deb/
 # Each target installs the packages of its own group (scripts/install-deps):
 # building installs compilers and libraries, not the tools the tests run.
+# Nothing is installed, and no package manager runs, when every package of
+# the group is there already; BQ_NO_INSTALL_DEPS=1 skips even the check (a
+# package build, or a system without dpkg).
 .PHONY: all run run-windows test bench bench-docs dist screenshots build build-linux build-windows art clean
-.PHONY: deps-test deps-dist deps-bench
+.PHONY: deps-test deps-dist deps-bench install uninstall deb
 
 all: build
 
@@ -84,6 +91,26 @@ deps-dist:
 
 dist: deps-dist build
 	@scripts/dist
+
+# The light build tree of make run (the program alone), installed by its
+# CMake install() rules. CMake's own list of what they wrote leaves DESTDIR
+# out: build/run/installed.txt is that list with it, what uninstall removes.
+PREFIX ?= /usr/local
+install:
+	@scripts/install-deps build-linux
+	@cmake --preset run >/dev/null
+	@cmake --build --preset run
+	@DESTDIR="$(DESTDIR)" cmake --install build/run --prefix "$(PREFIX)" --strip
+	@awk -v d="$(DESTDIR)" '{ print d $$0 }' build/run/install_manifest.txt >build/run/installed.txt
+
+uninstall:
+	@scripts/uninstall build/run/installed.txt
+
+# The Debian package, built from a copy of the tree in build/deb/ so that
+# dpkg-buildpackage's files (it writes into the parent folder) stay there.
+deb:
+	@scripts/install-deps deb
+	@scripts/deb
 
 # Redraws the committed pictures (ui/art's BMP and ICO files) from their drawing code.
 art: build-linux

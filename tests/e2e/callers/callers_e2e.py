@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import zipfile
 from pathlib import Path
 
@@ -821,6 +822,146 @@ class Archives(Scratch):
         self.assertFalse((unpacked / "RESULT.txt").exists(), "the caller names its own file")
 
 
+# --- make install, and the Debian package in a fresh root ---------------------
+
+INSTALLED = ["usr/bin/Brimquell",
+             "usr/share/doc/brimquell/CHANGELOG.md",
+             "usr/share/doc/brimquell/LICENSE",
+             "usr/share/doc/brimquell/README.md",
+             "usr/share/doc/brimquell/THIRD-PARTY-NOTICES.txt",
+             "usr/share/doc/brimquell/examples/caller.c",
+             "usr/share/doc/brimquell/examples/caller.py",
+             "usr/share/doc/brimquell/examples/caller.sh",
+             "usr/share/man/man1/Brimquell.1"]
+
+
+def files_in(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if not p.is_dir())
+
+
+class Installs(Scratch):
+    """make install into a DESTDIR as a packager runs it, with no package
+    manager called, and make uninstall after it."""
+
+    def test_make_install_writes_the_listed_files_and_uninstall_takes_them_away(self):
+        dest = self.folder("bq-destdir-")
+        # Everything the build needs is installed: no apt-get, no sudo.
+        fakes = self.folder("bq-no-apt-")
+        called = fakes / "called"
+        for name in ("apt-get", "apt", "sudo"):
+            (fakes / name).write_text(f'#!/bin/sh\necho {name} "$*" >>"{called}"\nexit 1\n')
+            (fakes / name).chmod(0o755)
+        env = dict(os.environ, PATH=f"{fakes}:{os.environ['PATH']}")
+        env.pop("MAKEFLAGS", None)
+        out = run(["make", "-C", ROOT, "install", f"DESTDIR={dest}", "PREFIX=/usr"], env=env,
+                  timeout=600)
+        self.assertEqual(out.returncode, 0, out.stderr.decode(errors="replace")[-2000:])
+        self.assertFalse(called.exists(), called.exists() and called.read_text())
+        self.assertEqual(files_in(dest), INSTALLED)
+        modes = {f: (dest / f).stat().st_mode & 0o777 for f in INSTALLED}
+        self.assertEqual({f for f, m in modes.items() if m == 0o755},
+                         {"usr/bin/Brimquell", "usr/share/doc/brimquell/examples/caller.py",
+                          "usr/share/doc/brimquell/examples/caller.sh"})
+        program = dest / "usr/bin/Brimquell"
+        self.assertEqual(run([program, "--version"]).stdout,
+                         f"Brimquell {project_version()}\n".encode())
+        self.assertNotIn(b".symtab", run(["readelf", "-S", program]).stdout, "not stripped")
+        page = run(["man", "-l", dest / "usr/share/man/man1/Brimquell.1"],
+                   env=dict(os.environ, MANWIDTH="80"))
+        self.assertIn(b"BRIMQUELL_RESULT", page.stdout)
+        notices = (dest / "usr/share/doc/brimquell/THIRD-PARTY-NOTICES.txt").read_text()
+        self.assertIn("FLTK", notices)
+        for name in ("README.md", "CHANGELOG.md", "LICENSE"):
+            self.assertEqual((dest / "usr/share/doc/brimquell" / name).read_bytes(),
+                             (ROOT / name).read_bytes(), name)
+
+        out = run(["make", "-C", ROOT, "uninstall"], env=env, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(files_in(dest), [])
+        self.assertEqual(sorted(str(p.relative_to(dest)) for p in dest.rglob("*")),
+                         ["usr", "usr/bin", "usr/share", "usr/share/doc", "usr/share/man",
+                          "usr/share/man/man1"], "only the shared folders stay")
+        self.assertFalse(called.exists())
+
+    def test_the_debian_changelog_agrees_with_the_project(self):
+        debian = re.findall(r"(?m)^brimquell \(([^)]+)\) \w+; urgency=\w+$\n(?:.*\n)*?"
+                            r" -- .+>  \w{3}, (\d\d? \w{3} \d{4}) ",
+                            (ROOT / "debian" / "changelog").read_text())
+        ours = re.findall(r"(?m)^## (\d+\.\d+\.\d+) \((\d{4}-\d\d-\d\d)\)$",
+                          (ROOT / "CHANGELOG.md").read_text())
+        self.assertEqual(debian[0][0], project_version())
+        dates = [subprocess.run(["date", "-u", "-d", d, "+%Y-%m-%d"], stdout=subprocess.PIPE,
+                                text=True, check=True).stdout.strip() for _, d in debian]
+        self.assertEqual(list(zip([v for v, _ in debian], dates)), ours)
+
+
+MINBASE = Path("/var/tmp/brimquell-minbase-bookworm")  # made by scripts/install-deps test
+
+
+class Package(Scratch):
+    """make deb's package, lintian-clean, installed with apt in a fresh
+    Debian 12 root, and there used by an ordinary user's caller through
+    BRIMQUELL_RESULT, /usr/bin untouched."""
+
+    def in_root(self, root, *command, env=None):
+        """The command in the root, with its kernel file systems and this
+        machine's downloaded packages, in a mount namespace of its own."""
+        script = ('root=$1; shift; mount -t proc proc "$root/proc"; mount --bind /dev "$root/dev"; '
+                  'mount --bind /var/cache/apt/archives "$root/var/cache/apt/archives"; '
+                  'exec chroot "$root" "$@"')
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-eu", "-c", script, "sh",
+                str(root), *command]
+
+    def test_the_package_installs_in_a_fresh_root_and_answers_an_ordinary_user(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root (chroot and mounts)")
+        self.assertTrue(MINBASE.is_dir(), f"no {MINBASE}: scripts/install-deps test makes it")
+        started = time.monotonic()
+        built = run([ROOT / "scripts" / "deb"], env=dict(os.environ, BQ_NO_INSTALL_DEPS="1"),
+                    timeout=600)
+        self.assertEqual(built.returncode, 0, built.stderr.decode(errors="replace")[-3000:])
+        lintian = (ROOT / "build" / "deb" / "lintian.txt").read_text()
+        self.assertEqual(lintian, "", "lintian's tags")
+        deb = ROOT / "build" / "deb" / f"brimquell_{project_version()}_amd64.deb"
+        took_deb = time.monotonic() - started
+
+        root = self.folder("bq-package-root-")
+        subprocess.run(["cp", "-a", f"{MINBASE}/.", root], check=True, timeout=120)
+        # This machine's package sources and lists: the dependencies come from
+        # its archive, and from the packages it has downloaded already when
+        # there is no network.
+        for f in [Path("/etc/apt/sources.list"), *Path("/etc/apt/sources.list.d").glob("*")]:
+            if f.is_file():
+                shutil.copy(f, root / f.relative_to("/"))
+        for f in Path("/var/lib/apt/lists").glob("*_*"):
+            shutil.copy(f, root / "var/lib/apt/lists")
+        shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
+        shutil.copy(deb, root / "tmp")
+        install = run(self.in_root(root, "sh", "-c", f"cd /tmp && DEBIAN_FRONTEND=noninteractive "
+                                   f"apt install -y --no-install-recommends ./{deb.name}"),
+                      timeout=300)
+        self.assertEqual(install.returncode, 0, install.stdout.decode(errors="replace")[-3000:])
+        self.assertIn("Brimquell", files_in(root / "usr/bin"))
+        # An ordinary user, who cannot write /usr/bin.
+        self.assertEqual(run(self.in_root(root, "useradd", "--create-home", "--uid", "1000",
+                                          "user")).returncode, 0)
+        usr_bin = files_in(root / "usr/bin")
+        took_install = time.monotonic() - started - took_deb
+        caller = self.in_root(root, "setpriv", "--reuid=1000", "--regid=1000", "--init-groups",
+                              "env", "-i", "HOME=/home/user", "PATH=/usr/bin:/bin",
+                              f"DISPLAY={os.environ['DISPLAY']}", "sh",
+                              "/usr/share/doc/brimquell/examples/caller.sh", "7+5=",
+                              "Type the sum:")
+        with LinuxCaller(self, caller, env=os.environ) as user:
+            user.answer("12")
+            self.assertEqual(user.finish()[:2], (0, "answer: 12\n"))
+        self.assertEqual(files_in(root / "usr/bin"), usr_bin)
+        self.assertEqual([p for p in root.rglob("RESULT.txt")], [])
+        self.assertEqual(os.listdir(root / "tmp"), [deb.name], "the caller's folder is gone")
+        print(f"    the package built in {took_deb:.0f} s, installed in the fresh root in "
+              f"{took_install:.0f} s", file=sys.stderr)
+
+
 @contextlib.contextmanager
 def scratch_and_prefix():
     """The outer run: this run's scratch folder, and the Wine prefix booting in
@@ -868,5 +1009,7 @@ if __name__ == "__main__":
         # One Wine prefix, booted once, with one server: they take turns.
         cases.Part("windows", WindowsExamples, serial="wine"),
         cases.Part("archives", Archives, serial="wine"),
+        cases.Part("install", Installs),
+        cases.Part("package", Package),
     ], required=[PROGRAM, EXE, FIXTURE, MAN_PAGE], prepare=scratch_and_prefix,
         around_part=around_part, part_timeout=300))
