@@ -10,6 +10,7 @@ make dist's archives, each unpacked into a fresh folder and run from there
 (archives). Standard library only.
 """
 import contextlib
+import glob
 import os
 import re
 import shutil
@@ -882,6 +883,28 @@ class Installs(Scratch):
                          ["usr", "usr/bin", "usr/share", "usr/share/doc", "usr/share/man",
                           "usr/share/man/man1"], "only the shared folders stay")
         self.assertFalse(called.exists())
+
+    def test_the_readme_s_paths_are_there_after_their_commands(self):
+        # Run after make build (make test's) and this part's make install,
+        # which builds make run's tree: what those two write is there. What
+        # make dist, make deb and make run's demo write elsewhere under
+        # build/ is named by the script that writes it.
+        readme = (ROOT / "README.md").read_text()
+        paths = set(re.findall(r"(?<![\w./-])((?:build|docs|release|examples|scripts|tests)"
+                               r"/[\w./*-]*[\w*/])", readme))
+        self.assertIn("build/run/Brimquell.1", paths)
+        scripts = "".join(f.read_text(errors="replace") for f in (ROOT / "scripts").iterdir()
+                          if f.is_file())
+        missing = []
+        for path in sorted(paths):
+            first = "/".join(path.split("/")[:2])
+            if path.startswith(("build/linux/", "build/run/")) or not path.startswith("build/"):
+                found = glob.glob(str(ROOT / path)) if "*" in path else (ROOT / path).exists()
+                if not found:
+                    missing.append(path)
+            elif first.rstrip("/") not in scripts:
+                missing.append(path)
+        self.assertEqual(missing, [])
 
     def test_the_debian_changelog_agrees_with_the_project(self):
         debian = re.findall(r"(?m)^brimquell \(([^)]+)\) \w+; urgency=\w+$\n(?:.*\n)*?"
