@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """What callers and packagers rely on, tried on the real programs.
 
-Four parts, each on its own virtual display with openbox (see
+Six parts, each on its own virtual display with openbox (see
 tests/e2e/common): the Linux program's --help and --version, its manual page,
 the guide's code and pictures and the exe's version resource (info); every
 Linux caller in examples/ against the real program (linux) and every Windows
-one under Wine in a private prefix (windows), answered through xdotool; and
+one under Wine in a private prefix (windows), answered through xdotool;
 make dist's archives, each unpacked into a fresh folder and run from there
-(archives). Standard library only.
+(archives); make install into a DESTDIR and make uninstall, the README's
+paths and the Debian changelog (install); and make deb's package, installed
+with apt in a fresh Debian 12 root and answering an ordinary user's caller
+there (package). Standard library only.
 """
 import contextlib
 import glob
