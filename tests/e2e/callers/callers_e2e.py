@@ -857,10 +857,11 @@ class Installs(Scratch):
             (fakes / name).chmod(0o755)
         env = dict(os.environ, PATH=f"{fakes}:{os.environ['PATH']}")
         env.pop("MAKEFLAGS", None)
-        out = run(["make", "-C", ROOT, "install", f"DESTDIR={dest}", "PREFIX=/usr"], env=env,
-                  timeout=600)
-        self.assertEqual(out.returncode, 0, out.stderr.decode(errors="replace")[-2000:])
-        self.assertFalse(called.exists(), called.exists() and called.read_text())
+        # make build has run (make test's): again, it is up to date.
+        for target in (["build"], ["install", f"DESTDIR={dest}", "PREFIX=/usr"]):
+            out = run(["make", "-C", ROOT, *target], env=env, timeout=600)
+            self.assertEqual(out.returncode, 0, out.stderr.decode(errors="replace")[-2000:])
+            self.assertFalse(called.exists(), called.exists() and called.read_text())
         self.assertEqual(files_in(dest), INSTALLED)
         modes = {f: (dest / f).stat().st_mode & 0o777 for f in INSTALLED}
         self.assertEqual({f for f, m in modes.items() if m == 0o755},
