@@ -930,11 +930,10 @@ class Package(Scratch):
     Debian 12 root, and there used by an ordinary user's caller through
     BRIMQUELL_RESULT, /usr/bin untouched."""
 
-    def in_root(self, root, *command, env=None):
-        """The command in the root, with its kernel file systems and this
-        machine's downloaded packages, in a mount namespace of its own."""
+    def in_root(self, root, *command):
+        """The command in the root, with its kernel file systems, in a mount
+        namespace of its own."""
         script = ('root=$1; shift; mount -t proc proc "$root/proc"; mount --bind /dev "$root/dev"; '
-                  'mount --bind /var/cache/apt/archives "$root/var/cache/apt/archives"; '
                   'exec chroot "$root" "$@"')
         return ["unshare", "--mount", "--propagation", "private", "sh", "-eu", "-c", script, "sh",
                 str(root), *command]
@@ -964,10 +963,21 @@ class Package(Scratch):
             shutil.copy(f, root / "var/lib/apt/lists")
         shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
         shutil.copy(deb, root / "tmp")
+        # The packages it needs that this machine has downloaded already, copied
+        # into the root's own cache (sharing the folder would share its lock
+        # with every apt run here): with no network, they are all there is.
+        wanted = run(self.in_root(root, "sh", "-c", f"cd /tmp && apt-get install -qq --print-uris "
+                                  f"--no-install-recommends ./{deb.name}"), timeout=120)
+        self.assertEqual(wanted.returncode, 0, wanted.stderr)
+        for name in re.findall(r"(?m)^'[^']+' (\S+\.deb) ", wanted.stdout.decode()):
+            cached = Path("/var/cache/apt/archives") / name
+            if cached.is_file():
+                shutil.copy(cached, root / "var/cache/apt/archives")
         install = run(self.in_root(root, "sh", "-c", f"cd /tmp && DEBIAN_FRONTEND=noninteractive "
                                    f"apt install -y --no-install-recommends ./{deb.name}"),
                       timeout=300)
-        self.assertEqual(install.returncode, 0, install.stdout.decode(errors="replace")[-3000:])
+        self.assertEqual(install.returncode, 0, (install.stdout + install.stderr)
+                         .decode(errors="replace")[-3000:])
         self.assertIn("Brimquell", files_in(root / "usr/bin"))
         # An ordinary user, who cannot write /usr/bin.
         self.assertEqual(run(self.in_root(root, "useradd", "--create-home", "--uid", "1000",
