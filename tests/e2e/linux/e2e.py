@@ -1111,6 +1111,43 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                                          "exit code, answer")
                         self.assertLess(took, 2.5, "the close took %.1f s" % took)
 
+    @own_backend_only("offers no PRIMARY for text selected by the keys, which this case reads")
+    def test_an_input_method_server_that_comes_back_is_used_again(self):
+        # uim's server killed while the program runs, then started again:
+        # the method is opened again when the server announces itself, and
+        # converts as before. The field is read back through PRIMARY.
+        def start_server():
+            server = subprocess.Popen(["uim-xim", "--engine=elatin"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (server.kill(), server.wait()))
+            wait_for("the input method server",
+                     lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+            return server
+
+        def converted():
+            # The method on, ' e (é only by the server), the method off.
+            xdotool("key", "--delay", "30", "ctrl+a", "BackSpace", "ctrl+backslash",
+                    "apostrophe", "e", "ctrl+backslash", "ctrl+a")
+            read = sh("xclip", "-o", "-selection", "primary", check=False)
+            return read.returncode == 0 and read.stdout == "é".encode()
+
+        sh("xprop", "-root", "-remove", "XIM_SERVERS")
+        server = start_server()
+        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
+        with Launch(caller=False, env=env) as run:
+            run.wait_challenge()
+            wait_for("the server to convert", converted)
+            server.kill()
+            server.wait()
+            wait_for("the server's selection to go", lambda: sh(
+                FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1] == b"0x0")
+            sh("xprop", "-root", "-remove", "XIM_SERVERS")
+            start_server()
+            wait_for("the server to convert again", converted)
+            xdotool("key", "End")
+            run.type("1")
+            self.confirm_and_check(run, "é1".encode() + b"\r\n")
+
     def test_the_answer_fields_menu_has_the_edit_commands_and_they_work(self):
         # (commands picked from the menu a right click opens, after typing
         # "abc"; the answer then): each command's work shows in the answer.
@@ -1440,19 +1477,22 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
 
     @own_backend_only("waits for the clipboard's owner before it shows the menu")
     def test_the_fields_menu_comes_at_once_when_the_clipboards_owner_never_answers(self):
-        # The menu asks whether there is something to paste without waiting
-        # for the answer; the keys typed before and after it all arrive.
+        # A paste asked of it and the menu's question whether there is
+        # something to paste wait for no answer: the keys typed before,
+        # between and after them all arrive.
         with FixtureClient("odd-owner", "mute"), Launch() as run:
             run.wait_challenge()
             run.type("1")
+            xdotool("key", "ctrl+v")
+            run.type("2")
             started = time.monotonic()
             menu = open_edit_menu(run)
             took = time.monotonic() - started
             self.assertLess(took, 1.0, "the menu came after %.1f s" % took)
             pick_from_menu(menu, "Select All")
             xdotool("key", "End")
-            run.type("2")
-            self.confirm_and_check(run, b"12\r\n")
+            run.type("3")
+            self.confirm_and_check(run, b"123\r\n")
 
     @own_backend_only("waits in Xlib for the server's handshake before the window shows")
     def test_a_server_that_answers_the_locales_and_never_the_connection_costs_nothing(self):
