@@ -61,6 +61,8 @@ CELL_TEXTS = {1252: ("Café 5Ø", b""), 1251: ("Жёлтый 5", b""),
 # Set for each part from what the outer run prepared (see around_part).
 WORK = None
 WINE_ENV = None
+# Who runs Wine: nothing, or a command that runs it as another user.
+WINE_AS = []
 LABEL = "plain-1252"  # the part's prefix and code page, in artefact names
 
 
@@ -77,7 +79,7 @@ def wine_env(prefix, **extra):
 
 
 def wine(*args, timeout=20, env=None):
-    return subprocess.run(["wine", *map(str, args)], env=env or WINE_ENV, timeout=timeout,
+    return subprocess.run([*WINE_AS, "wine", *map(str, args)], env=env or WINE_ENV, timeout=timeout,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
@@ -244,7 +246,7 @@ class Launch(launch.ProgramCopy):
         if self.from_a_shell:
             # Wine's CreateProcess takes no program path past MAX_PATH; its
             # loader, started from a shell, does. There is no caller then.
-            self.proc = subprocess.Popen(["wine", str(self.exe)], env=self.env,
+            self.proc = subprocess.Popen([*WINE_AS, "wine", str(self.exe)], env=self.env,
                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             self.wait_drawn()
             return
@@ -258,7 +260,7 @@ class Launch(launch.ProgramCopy):
         cmd_file.write_bytes(self.cmdline)
         exe = ["--exe", winpath(self.exe)] if plain else \
             ["--exe-hex", winpath(self.exe).encode("utf-8").hex()]
-        argv = ["wine", str(FIXTURE), "run", *exe, "--cmdline-file",
+        argv = [*WINE_AS, "wine", str(FIXTURE), "run", *exe, "--cmdline-file",
                 winpath(cmd_file), "--rect", ",".join(map(str, self.rect)), *self.args]
         if self.cwd:
             argv += ["--cwd", winpath(self.cwd)]
@@ -912,6 +914,48 @@ class WindowManagerCases(shared_cases.SharedCases, EveryCodePageCases, WindowsCa
                     self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
                                      ["Brimquell.exe", "cmdline.bin"])
                     self.assertEqual(os.listdir(private), ["answer.txt"])
+
+    def test_brimquell_result_takes_the_answer_of_another_user(self):
+        # Installed as a distribution would: root's folder, 0755, run by
+        # nobody in a prefix of nobody's own (a copy of this part's), who names
+        # a file in a private folder of their own.
+        global WINE_ENV, WINE_AS
+        prefix = Path(WINE_ENV["WINEPREFIX"])
+        base = self.scratch_folder("bq-win-nobody-")  # outside the run's own, which is root's
+        base.chmod(0o755)
+        own = base / "prefix"
+        copy_prefix(prefix, own)
+        for here, dirs, files in os.walk(own):
+            os.chown(here, 65534, 65534)
+            for name in files:
+                f = os.path.join(here, name)
+                if not os.path.islink(f) and os.stat(f).st_nlink == 1:  # linked: read only
+                    os.chown(f, 65534, 65534)
+        home, private = base / "home", base / "private"
+        for folder in (home, private):
+            folder.mkdir(mode=0o700)
+            os.chown(folder, 65534, 65534)
+        answer = private / "answer.txt"
+        # Its own home and temporary folder: the run's are root's.
+        env = wine_env(own, HOME=str(home), TMPDIR=str(home))
+        saved = WINE_ENV, WINE_AS
+        WINE_ENV, WINE_AS = env, ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        try:
+            program = base / "program"
+            program.mkdir(mode=0o755)
+            with Launch(env={"BRIMQUELL_RESULT": winpath(answer)}, folder=program) as run:
+                w = run.inspect()
+                run.type(w, "7")
+                run.confirm(w)
+                self.assertEqual(run.finish(), (0, "caller"))
+                self.assertEqual(answer.read_bytes(), b"7\r\n")
+                self.assertEqual(answer.stat().st_uid, 65534)
+                self.assertEqual(os.listdir(private), ["answer.txt"])
+                self.assertEqual(sorted(p.name for p in run.dir.iterdir()),
+                                 ["Brimquell.exe", "cmdline.bin"])
+        finally:
+            subprocess.run([*WINE_AS, "wineserver", "-k"], env=env, timeout=30)
+            WINE_ENV, WINE_AS = saved
 
     def test_a_refused_brimquell_result_ends_at_once_and_shows_nothing(self):
         scratch = self.scratch_folder(parent=WORK)
