@@ -146,6 +146,12 @@ nothing_left() {
   [ -z "$left" ] || fail "processes left: $left"
   ! grep -qF " $1" /proc/self/mountinfo || fail "mounts left: $(grep -F " $1" /proc/self/mountinfo)"
   if [ "${2:-}" != folder-kept ]; then
+    # After a signal, the removal ends after the script.
+    i=0
+    while { [ -e "$1" ] || [ -e "$1.lock" ]; } && [ $i -lt 100 ]; do
+      i=$((i + 1))
+      sleep 0.05
+    done
     for f in "$1" "$1.log" "$1.lock"; do
       [ ! -e "$f" ] || fail "$f is left"
     done
