@@ -70,20 +70,30 @@ def drag(start, delta, button=1):
             "mouseup", button)
 
 
-def record_server(number, server, started):
+def record_server(number, server, started, ended=None):
     """Notes a server this run started (`started`: time.time() just before),
-    for the check after the run that none of its displays is left
-    (scripts/x-displays-left)."""
+    and once more when it has ended, for the check after the run that none of
+    its displays is left (scripts/x-displays-left)."""
     record = os.environ.get("BQ_X_DISPLAYS")
     if record:
         with open(record, "a") as f:
-            f.write("%s %d %d\n" % (number, server.pid, int(started)))
+            f.write("%s %d %d%s\n" % (number, server.pid, int(started),
+                                      "" if ended is None else " %d" % int(ended)))
 
 
-def end_server(server, number):
+def end_server(server, number, started=None):
     """Ends a server of the run's own the way that lets it remove its socket
     and lock: SIGTERM and a wait. Only one still there after 5 s is killed, and
-    then its socket and lock are removed here, while the lock still names it."""
+    then its socket and lock are removed here, while the lock still names it.
+    With `started` (as given to record_server), its end is noted too."""
+    try:
+        _end(server, number)
+    finally:
+        if started is not None:
+            record_server(number, server, started, time.time())
+
+
+def _end(server, number):
     if server.poll() is None:
         server.terminate()
         try:
@@ -129,4 +139,4 @@ def private_server(screens=()):
         yield env, server
     finally:
         os.close(read_end)
-        end_server(server, number)
+        end_server(server, number, started)

@@ -2031,7 +2031,7 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
             again = subprocess.Popen(["Xvfb", env["DISPLAY"], "-nolisten", "tcp"],
                                      stderr=subprocess.DEVNULL)
             x11.record_server(env["DISPLAY"][1:], again, started)
-            self.addCleanup(x11.end_server, again, env["DISPLAY"][1:])
+            self.addCleanup(x11.end_server, again, env["DISPLAY"][1:], started)
             # A new server starts slowly on a busy machine; one that ended
             # found the number taken (another run's server got it first).
             wait_for("the server again on " + env["DISPLAY"], lambda: again.poll() is not None
