@@ -275,7 +275,16 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
 
 LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto& panel = static_cast<TPanel&>(*w.control);
-  if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT covers every pixel
+  if (msg == WM_ERASEBKGND) {
+    // The erase's DC is the window's whole update area, as a WM_PAINT's
+    // would be: painted there, the window needs no WM_PAINT and no second DC
+    // (under Wine each DC is a round of server calls; as the form is shown
+    // every control is erased, then painted).
+    PaintPanel(w.hwnd, reinterpret_cast<HDC>(wparam), panel,
+               FontFor(panel.Font, WideFromUtf8(panel.Caption())));
+    ::ValidateRect(w.hwnd, nullptr);
+    return 1;
+  }
   if (msg == WM_PAINT) {
     PaintScope paint(w.hwnd);
     PaintPanel(w.hwnd, paint.dc(), panel, FontFor(panel.Font, WideFromUtf8(panel.Caption())));
@@ -286,10 +295,15 @@ LRESULT Win32FormPeer::OnPanel(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM
 }
 
 LRESULT Win32FormPeer::OnImage(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_ERASEBKGND) return 1;
+  auto& image = static_cast<TImage&>(*w.control);
+  if (msg == WM_ERASEBKGND) {  // painted whole, as a panel is
+    PaintImage(w.hwnd, reinterpret_cast<HDC>(wparam), image);
+    ::ValidateRect(w.hwnd, nullptr);
+    if (image.Picture()) HintsAfterFirstImage();
+    return 1;
+  }
   if (msg == WM_PAINT) {
     PaintScope paint(w.hwnd);
-    auto& image = static_cast<TImage&>(*w.control);
     PaintImage(w.hwnd, paint.dc(), image);
     if (image.Picture()) HintsAfterFirstImage();
     return 0;

@@ -43,7 +43,10 @@ void SpeedButtonWindow::Paint(HWND hwnd, HDC dc) {
 LRESULT SpeedButtonWindow::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_ERASEBKGND:
-      return 1;  // WM_PAINT covers every pixel
+      // Painted whole on the erase's DC, as the panels are: no WM_PAINT follows.
+      Paint(hwnd, reinterpret_cast<HDC>(wparam));
+      ::ValidateRect(hwnd, nullptr);
+      return 1;
     case WM_PAINT: {
       PaintScope paint(hwnd);
       Paint(hwnd, paint.dc());
