@@ -181,6 +181,10 @@ ErrorBox::ErrorBox(State& state, Faces& faces, const std::string& title, const s
   XBell(state.display, 0);
   window_->NoteOrigin(left, top);
   window_->Map();
+  // Without a manager the map is done as the server reads it, and the keys
+  // are the box's from then on, before anyone can see it; with one, once it
+  // is painted (or retried until it is viewable).
+  GiveFocus();
   XFlush(state.display);
 }
 
@@ -192,6 +196,7 @@ ErrorBox::~ErrorBox() {
 
 void ErrorBox::GiveFocus() {
   // Without a window manager the box gets the keys only when we give them.
+  state_.loop.Cancel(focus_timer_);
   focus_timer_ = 0;
   if (!open_ || focused_) return;
   focused_ = FocusWindow(state_, window_->Id());
