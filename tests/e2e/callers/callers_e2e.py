@@ -157,8 +157,7 @@ class ProgramInfo(Scratch):
                         "COPYRIGHT"):
             self.assertRegex(text, rf"(?m)^{heading}$")
         for word in ("RESULT.txt", "DISPLAY", "FONTCONFIG_FILE", "SIGTERM", "--version",
-                     copyright_line(), "MIT License", "THIRD-PARTY-NOTICES.txt",
-                     "based in part on the work of the FLTK project"):
+                     copyright_line(), "MIT License", "THIRD-PARTY-NOTICES.txt"):
             self.assertIn(word, " ".join(text.split()))
         self.assertRegex(text.splitlines()[-1], rf"^Brimquell {re.escape(version)} ")
 
@@ -625,10 +624,10 @@ class WindowsExamples(Scratch):
 
 # What the Linux program may need: what every X desktop has. The C++ runtime,
 # linked in, names the dynamic loader itself (for its thread-local storage).
-DESKTOP_LIBRARIES = {"libX11.so.6", "libxcb.so.1", "libXext.so.6", "libXrender.so.1",
-                     "libXft.so.2", "libXfixes.so.3", "libXcursor.so.1", "libXinerama.so.1",
-                     "libfontconfig.so.1", "libfreetype.so.6", "libstdc++.so.6", "libm.so.6",
-                     "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2"}
+DESKTOP_LIBRARIES = {"libX11.so.6", "libxcb.so.1", "libXrender.so.1", "libXft.so.2",
+                     "libXinerama.so.1", "libfontconfig.so.1", "libfreetype.so.6",
+                     "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6",
+                     "ld-linux-x86-64.so.2"}
 
 
 # A file the guides may name that is not in the archive: the answer file.
@@ -747,20 +746,16 @@ class Archives(Scratch):
             self.assertEqual(files[name], (ROOT / name.replace("examples/", "examples/linux/"))
                              .read_bytes(), name)
         self.check_notices(files["THIRD-PARTY-NOTICES.txt"].decode(),
-                           ["FLTK", "libXft", "libXinerama", "libXcursor", "libXrender",
-                            "libXfixes", "libXext", "GCC runtime"],
-                           ["libfltk1.3-dev", "libxft-dev", "libxext-dev"])
+                           ["GCC runtime", "GNU C library start-up files"], ["libc6-dev"])
         guide = files["README.md"].decode()
         self.check_guide(guide, set(files))
-        self.assertIn("Brimquell is based in part on the work of the FLTK project",
-                      " ".join(guide.split()))
 
         where = self.folder("bq-unpacked-")
         subprocess.run(["tar", "-xzf", self.tar, "-C", where], check=True, timeout=60)
         unpacked = where / top
         needed = set(re.findall(r"\(NEEDED\).*\[(.*)\]",
                                 run(["readelf", "-d", unpacked / "Brimquell"]).stdout.decode()))
-        self.assertLessEqual(needed, DESKTOP_LIBRARIES)  # FLTK is linked in
+        self.assertLessEqual(needed, DESKTOP_LIBRARIES)
         # What the guide says the program needs: the package of every library
         # it names, and the faces install-deps installs for it.
         libraries = dict(re.findall(r"(?m)^\s*(\S+) => (\S+)",
