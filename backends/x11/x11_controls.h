@@ -59,6 +59,7 @@ class ButtonWidget : public Widget {
   void Press(const Pointer& p) override;
   void Drag(const Pointer& p) override { button_.MouseMoveEvent(p.inside); }
   void Release(const Pointer& p) override;
+  void PressLost() override { button_.CaptureLostEvent(); }
 
  private:
   TSpeedButton& button_;

@@ -247,13 +247,14 @@ Menu::Menu(State& state, Faces& faces, const Face& face, std::vector<MenuItem> i
   window_ = std::make_unique<Window>(*this, state, faces, face, std::move(items),
                                      TRect{x, y, x + w, y + h}, item_height, keys_width);
   window_->Map();
-  // The pointer and the keys are the menu's until it closes. Asked of the
-  // server only; a grab refused (another client holds one) leaves the menu
-  // open, closed by its own keys or a press on it.
-  XGrabPointer(state.display, window_->Id(), True,
+  // The pointer and the keys are the menu's until it closes, over our own
+  // windows too (a press on the form closes the menu, and is spent). Asked
+  // of the server only; a grab refused (another client holds one) leaves the
+  // menu open, closed by its own keys or a press on it.
+  XGrabPointer(state.display, window_->Id(), False,
                ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                GrabModeAsync, None, None, CurrentTime);
-  XGrabKeyboard(state.display, window_->Id(), True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XGrabKeyboard(state.display, window_->Id(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   XFlush(state.display);
   g_open.push_back(this);
 }

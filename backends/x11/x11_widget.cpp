@@ -172,6 +172,11 @@ void TopLevel::SetHover(Widget* widget) {
   if (on_hover) on_hover(hover_);
 }
 
+void TopLevel::LosePress() {
+  drag_.active = false;
+  if (Widget* w = std::exchange(pressed_, nullptr)) w->PressLost();
+}
+
 void TopLevel::BeginDrag(int x_root, int y_root, int button, bool by_manager) {
   Window child = None;
   int x = origin_x_, y = origin_y_;
@@ -261,6 +266,9 @@ void TopLevel::HandleEvent(XEvent& event) {
     case ButtonPress: {
       const XButtonEvent& e = event.xbutton;
       if (on_press) on_press();
+      // A press with no button held before it: the release of an earlier one
+      // never came here (a grab took it).
+      if (pressed_ && !(e.state & (Button1Mask | Button2Mask | Button3Mask))) LosePress();
       if (pressed_) break;  // a second button while one is held: the first keeps it
       // The wheel is no press.
       if (e.button > 3) break;
@@ -318,6 +326,8 @@ void TopLevel::HandleEvent(XEvent& event) {
       if (!pressed_) SetHover(WidgetAt(event.xcrossing.x, event.xcrossing.y));
       break;
     case LeaveNotify:
+      // Another grab took the pointer: the press held here gets no release.
+      if (event.xcrossing.mode == NotifyGrab) LosePress();
       if (!pressed_) SetHover(nullptr);
       break;
     default:

@@ -52,6 +52,9 @@ class Widget {
   virtual void Paint(Surface& surface) = 0;
   virtual void Press(const Pointer&) {}
   virtual void Release(const Pointer&) {}
+  // The press on it will get no release: another grab took the pointer (a
+  // menu of ours, the manager's move).
+  virtual void PressLost() {}
   // The pointer moved while a button pressed on this widget is held.
   virtual void Drag(const Pointer&) {}
   // The pointer moved over it with no button held.
@@ -148,6 +151,7 @@ class TopLevel {
                      unsigned state, Time time) const;
   void SetHover(Widget* widget);
   void NotePainted();
+  void LosePress();
   void DragTo(int x_root, int y_root);
 
   State& state_;

@@ -1650,6 +1650,17 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             os.chmod(path, 0o644)
             self.confirm_and_check(run, b"19\r\n")
 
+    def test_escape_closes_the_fields_menu_and_the_buttons_click_after_it(self):
+        # While the menu is up the keys are its own, whatever window has the
+        # focus; a click after it reaches the buttons again.
+        with Launch() as run:
+            run.type("3")
+            menu = open_edit_menu(run)
+            xdotool("key", "Escape")
+            wait_for("the menu to close", lambda: not x11.window_exists(menu) or "IsViewable"
+                     not in sh("xwininfo", "-id", menu, check=False).stdout.decode())
+            self.confirm_and_check(run, b"3\r\n")
+
     @own_backend_only("stays in the menu's own loop for good")
     def test_with_the_fields_menu_open_any_close_from_outside_ends_the_program(self):
         # The menu is up and holds the pointer and the keys; the close is
@@ -2106,8 +2117,13 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                                              stderr=subprocess.PIPE, timeout=30)
                         report = dict(line.split(" ", 1)
                                       for line in run.stdout.decode().splitlines())
-                        self.assertEqual(run.returncode, 0, "the fixture: %r" % run.stderr)
-                        if report["started"] == "no":
+                        # On a busy machine the fixture's look at the maps can
+                        # miss the loader's cache (any program, 1 run in 20
+                        # here): a run it could not time is run again.
+                        missed = run.returncode == 2 and b"never saw the loader" in run.stderr
+                        if not missed:
+                            self.assertEqual(run.returncode, 0, "the fixture: %r" % run.stderr)
+                        if missed or report["started"] == "no":
                             early += 1
                             self.assertLess(early, 100, "the signal never came once the program's "
                                             "own start had begun")
