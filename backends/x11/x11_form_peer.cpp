@@ -125,8 +125,10 @@ class FormPeerImpl : public X11FormPeer {
 
   void SetFocus(TWinControl& control) override {
     window_->SetFocus(WidgetOf(control));
-    // The window's X focus once it is viewable: retried from the loop, so
-    // that what the handler draws is not held up.
+    // The window's X focus once it is viewable, retried from the loop so that
+    // what the handler draws is not held up; only until the window first has
+    // it: one the user has since left for another window is not taken back.
+    if (window_->HadFocus()) return;
     state_.loop.Cancel(focus_timer_);
     focus_retries_ = kRetries;
     focus_timer_ = state_.loop.After(0, [this] { RetryFocus(); });
@@ -201,6 +203,7 @@ class FormPeerImpl : public X11FormPeer {
 
   void RetryFocus() {
     focus_timer_ = 0;
+    if (window_->HadFocus()) return;
     if (FocusWindow(state_, window_->Id()) || --focus_retries_ <= 0) return;
     focus_timer_ = state_.loop.After(kRetryMs, [this] { RetryFocus(); });
   }

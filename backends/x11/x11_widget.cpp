@@ -245,7 +245,7 @@ void TopLevel::HandleEvent(XEvent& event) {
     case FocusIn:
       if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) break;
       if (!has_focus_) {
-        has_focus_ = true;
+        has_focus_ = had_focus_ = true;
         if (focus_) focus_->GotFocus();
       }
       break;

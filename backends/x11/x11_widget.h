@@ -108,8 +108,9 @@ class TopLevel {
 
   void SetFocus(Widget* widget);
   Widget* Focused() const { return focus_; }
-  // Whether the window has the X keyboard focus.
+  // Whether the window has the X keyboard focus, and whether it ever had it.
   bool HasFocus() const { return has_focus_; }
+  bool HadFocus() const { return had_focus_; }
   bool Mapped() const { return mapped_; }
   bool Painted() const { return painted_; }
   void Map();
@@ -165,7 +166,7 @@ class TopLevel {
   unsigned pressed_button_ = 0;
   Widget* hover_ = nullptr;
   Widget* focus_ = nullptr;
-  bool has_focus_ = false, mapped_ = false, destroyed_ = false;
+  bool has_focus_ = false, had_focus_ = false, mapped_ = false, destroyed_ = false;
   bool drawn_ = false;    // the back pixmap holds a whole paint
   bool painted_ = false;  // and it has been on the mapped window
   // The clicks so far, for double and triple ones.
