@@ -870,7 +870,7 @@ class Installs(Scratch):
                    env=dict(os.environ, MANWIDTH="80"))
         self.assertIn(b"BRIMQUELL_RESULT", page.stdout)
         notices = (dest / "usr/share/doc/brimquell/THIRD-PARTY-NOTICES.txt").read_text()
-        self.assertIn("FLTK", notices)
+        self.assertIn("GCC runtime", notices)
         for name in ("README.md", "CHANGELOG.md", "LICENSE"):
             self.assertEqual((dest / "usr/share/doc/brimquell" / name).read_bytes(),
                              (ROOT / name).read_bytes(), name)
