@@ -34,6 +34,12 @@ void Loop::Watch(int fd, Task task) {
   if (fd >= 0) watched_.push_back({fd, std::move(task)});
 }
 
+void Loop::Unwatch(int fd) {
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
+                                [fd](const Watched& w) { return w.fd == fd; }),
+                 watched_.end());
+}
+
 bool Loop::RunDueTimers() {
   bool ran = false;
   const long now = NowMs();

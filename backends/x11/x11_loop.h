@@ -25,6 +25,8 @@ class Loop {
   void Cancel(TimerId id);
   // Calls `task` whenever `fd` is readable.
   void Watch(int fd, Task task);
+  // No more calls for `fd` (it is about to be closed).
+  void Unwatch(int fd);
 
   // One turn: the timers that are due, every X event that has come, the
   // windows' pending paints sent; then, with nothing left, a wait for the

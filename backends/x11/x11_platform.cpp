@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "backends/posix/close_signals.h"
+#include "backends/x11/x11_atspi.h"
 #include "backends/x11/fonts_start.h"
 #include "backends/x11/x11_desktop.h"
 #include "backends/x11/x11_error_box.h"
@@ -132,7 +133,17 @@ std::unique_ptr<FormPeer> X11Platform::CreateFormPeer(TForm& form) {
   auto peer = MakeFormPeer(state_, *faces_, form);
   if (Application && Application->MainForm() == &form) {
     main_peer_ = peer.get();
-    peer->Window().on_destroyed = [this] { CloseFromOutside(); };
+    TopLevel& window = peer->Window();
+    window.on_destroyed = [this] { CloseFromOutside(); };
+    // Screen readers are looked for once the first paint is on screen: an
+    // ordinary start asks the server one property and loads nothing.
+    window.on_painted = [this, &form, &window, painted = std::move(window.on_painted)] {
+      if (painted) painted();
+      const std::string bus = AccessibilityBusAddress(state_);
+      if (!bus.empty() && !state_.accessibility) {
+        state_.accessibility = StartAccessibility(state_, bus, form, window);
+      }
+    };
   }
   return peer;
 }
@@ -167,6 +178,8 @@ void X11Platform::TimerChanged(TTimer& timer) {
 void X11Platform::RunMessageLoop() {
   // A Terminate that came first (a close during start-up) ends it at once.
   while (!terminated_) state_.loop.Turn(state_);
+  // Before the form goes: it describes the form.
+  state_.accessibility.reset();
 }
 
 void X11Platform::ShowErrorDialog(const std::string& title, const std::string& text) {

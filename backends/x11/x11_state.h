@@ -64,6 +64,7 @@ enum AtomId {
   kAtomPair,
   kBqPaste,   // the property a paste arrives in
   kLocales,   // an input method server's locales, asked of its selection
+  kAtSpiBus,  // the accessibility bus's address, on the root while the desktop has one
   kAtomCount
 };
 
@@ -108,6 +109,7 @@ inline constexpr const char* kAtomNames[kAtomCount] = {
     "ATOM_PAIR",
     "BRIMQUELL_PASTE",
     "LOCALES",
+    "AT_SPI_BUS",
 };
 
 // A part of the backend that takes events before any window sees them, and
@@ -140,7 +142,10 @@ struct State {
   TopLevel* modal = nullptr;
   // Owned by the platform's parts that fill them: the one-copy guard, the
   // selections and their transfers (PRIMARY, CLIPBOARD, pastes), the input
-  // method. Each sees every event before the windows; null until set up.
+  // method, and what screen readers are told (x11_atspi.h: first, since it
+  // passes the keys on before the input method takes them). Each sees every
+  // event before the windows; null until set up.
+  std::unique_ptr<Service> accessibility;
   std::unique_ptr<Service> guard;
   std::unique_ptr<Service> selection;
   std::unique_ptr<Service> input_method;

@@ -12,7 +12,9 @@ import contextlib
 import difflib
 import fcntl
 import functools
+import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -73,6 +75,138 @@ SCREEN = (1280, 1024)
 # The challenge window goes by the application's title, as the task bar and the
 # window switcher list it; so does the error box.
 TITLE = "Brimquell"
+
+
+# --- screen readers: the accessibility bus, pyatspi and orca
+
+ATSPI_READER = Path(__file__).resolve().parent / "atspi_reader.py"
+# The system's own python, which has pyatspi (a python first on PATH may not).
+SYSTEM_PYTHON = "/usr/bin/python3"
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+PROMPT = "Решите уравнение:"
+REFRESH_HINT = "Обновить изображение"
+CONFIRM_HINT = "Подтвержаю"
+
+
+def stop_group(proc):
+    """Ends a process started in a session of its own, with all it started."""
+    if proc.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+
+
+@contextlib.contextmanager
+def accessibility_bus():
+    """A session bus of the case's own with the accessibility bus launched on
+    it, as on a desktop whose accessibility is on: the launcher puts the
+    bus's address on the root window. Yields the environment for the readers
+    (the program needs none of it: it finds the bus on the root)."""
+    home = Path(tempfile.mkdtemp(prefix="bq-e2e-a11y-"))
+    os.chmod(home, 0o700)
+    env = dict(os.environ, HOME=str(home), XDG_RUNTIME_DIR=str(home),
+               XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"),
+               XDG_DATA_HOME=str(home / "data"))
+    env.pop("AT_SPI_BUS_ADDRESS", None)
+    started = []
+    try:
+        session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                                   start_new_session=True)
+        started.append(session)
+        env["DBUS_SESSION_BUS_ADDRESS"] = session.stdout.readline().decode().strip()
+        started.append(subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True))
+        wait_for("the accessibility bus's address on the root window",
+                 lambda: "AT_SPI_BUS(STRING)" in x11.root_property("AT_SPI_BUS"))
+        yield env
+    finally:
+        for proc in reversed(started):
+            stop_group(proc)
+        # The launcher takes it away as it ends; one killed would leave it.
+        sh("xprop", "-root", "-remove", "AT_SPI_BUS", check=False)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def atspi(env, *args):
+    """The reader's answer (atspi_reader.py), or None while the registry has
+    no Brimquell."""
+    out = sh(SYSTEM_PYTHON, ATSPI_READER, *args, env=env, check=False, timeout=30)
+    if out.returncode == 1:
+        return None
+    if out.returncode != 0:
+        raise AssertionError("the AT-SPI reader failed: " + out.stderr.decode(errors="replace"))
+    return out.stdout.decode()
+
+
+def loads_dbus(pid):
+    """Whether process `pid` has libdbus-1 mapped."""
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    return any(Path(line.split()[-1]).name.startswith("libdbus-1.so")
+               for line in maps.splitlines() if ".so" in line)
+
+
+class Orca:
+    """orca, headless, with settings of its own and no speech server nor
+    braille display: what it would say is in its debug log all the same, one
+    SPEECH OUTPUT line each."""
+
+    # orca writes its log in blocks (the last ones only as it ends): its own
+    # customisations, read as it starts, make it write each line at once.
+    LINE_BY_LINE = ("import orca.debug\n"
+                    "if orca.debug.debugFile:\n"
+                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+
+    def __init__(self, env):
+        home = Path(env["HOME"])
+        prefs = home / "orca"
+        prefs.mkdir()
+        (prefs / "orca-customizations.py").write_text(self.LINE_BY_LINE)
+        self.log = home / "orca-debug.out"
+        self.proc = subprocess.Popen(["orca", "--disable", "speech", "--disable", "braille",
+                                      "--debug-file", str(self.log), "-u", str(prefs)],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        self.heard = 0
+
+    def text(self):
+        return self.log.read_text(errors="replace") if self.log.exists() else ""
+
+    def wait_listening(self):
+        """Until orca listens to the applications' events (another orca of
+        the same user would make it end at once)."""
+        wait_for("orca listening", lambda: self.proc.poll() is not None or
+                 "ORCA: Startup complete" in self.text(), 30)
+        if self.proc.poll() is not None:
+            raise AssertionError(f"orca ended ({self.proc.returncode}): another orca of this "
+                                 "user running?")
+
+    def speech(self):
+        """Every utterance so far, as orca logged it."""
+        # Each: SPEECH OUTPUT: 'what', maybe a voice's name, then the voice's settings.
+        return [m.group(1) for m in re.finditer(
+            r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)? ?\{[^\n]*\}$", self.text(), re.M)]
+
+    def wait_said(self, expected, what, timeout=30):
+        """Waits until what orca said since the last wait is `expected` (a
+        list of utterances), and fails with what it did say."""
+        def heard():
+            new = self.speech()[self.heard:]
+            return new[:len(expected)] == expected and new
+        try:
+            wait_for(what, heard, timeout)
+        except AssertionError:
+            raise AssertionError(f"{what}: orca said {self.speech()[self.heard:]!r}, "
+                                 f"not {expected!r}") from None
+        self.heard += len(expected)
+
+    def close(self):
+        stop_group(self.proc)
 
 
 def bind_multi_key(case):
@@ -1841,6 +1975,95 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             print("    " + "; ".join(summary))
             self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
             self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
+
+    @own_backend_only("tells assistive technology nothing")
+    def test_a_screen_reader_reads_the_named_tree_presses_the_buttons_and_never_the_challenge(self):
+        # As orca and automation read it over AT-SPI: the application with its
+        # dialog named as the task bar shows it, the prompt a label for the
+        # field, the field an entry named by it with the typed text as its
+        # text, the buttons push buttons named by their hints with a "click",
+        # the picture an image that says what it is and never what it shows
+        # (also when the challenge is a word the tree does hold).
+        shown = ["enabled", "sensitive", "showing", "visible"]
+
+        def expected(typed):
+            def obj(role, name, states, relations=(), interfaces=("Accessible", "Component"),
+                    children=(), **more):
+                out = dict(role=role, name=name, description="", states=sorted(states),
+                           relations=[list(r) for r in relations], attributes=[],
+                           interfaces=sorted(interfaces), children=list(children))
+                out.update(more)
+                return out
+            press = [["click", "Нажать", "", ""]]
+            # pyatspi lists the application's own interface only by what it answers.
+            return obj("application", TITLE, [], interfaces=["Accessible"], toolkit=TITLE,
+                       children=[obj("dialog", TITLE, shown + ["active"], children=[
+                           obj("label", PROMPT, shown,
+                               relations=[("label for", [f"entry:{PROMPT}"])]),
+                           obj("image", "Картинка с заданием", shown,
+                               interfaces=["Accessible", "Component", "Image"], image=""),
+                           obj("entry", PROMPT, shown + ["editable", "focusable", "focused",
+                                                         "selectable text", "single line"],
+                               relations=[("labelled by", [f"label:{PROMPT}"])],
+                               interfaces=["Accessible", "Component", "Text"],
+                               text=[typed, len(typed), len(typed)]),
+                           obj("push button", REFRESH_HINT, shown + ["focusable"],
+                               interfaces=["Accessible", "Action", "Component"], actions=press),
+                           obj("push button", CONFIRM_HINT, shown + ["focusable"],
+                               interfaces=["Accessible", "Action", "Component"], actions=press),
+                       ])])
+
+        def tree(env):
+            out = atspi(env, "tree")
+            return out and json.loads(out)
+
+        def focused(node):
+            here = [node["name"]] if "focused" in node["states"] else []
+            return here + [n for c in node["children"] for n in focused(c)]
+
+        # No bus: nothing loaded for it.
+        with Launch() as run:
+            self.assertFalse(loads_dbus(run.pid), "libdbus-1 loaded with no accessibility bus")
+        for challenge in ("q7Zx=", TITLE):
+            with self.subTest(challenge=challenge), accessibility_bus() as env, \
+                    Launch(args=[challenge]) as run:
+                out = wait_for("the application in the registry", lambda: atspi(env, "tree"))
+                self.assertEqual(json.loads(out), expected(""), out)
+                self.assertTrue(loads_dbus(run.pid))
+                if challenge == "q7Zx=":
+                    self.assertNotIn("q7Zx", out, "the challenge told over AT-SPI")
+                for key, name in [("Tab", REFRESH_HINT), ("Tab", CONFIRM_HINT),
+                                  ("shift+Tab", REFRESH_HINT), ("shift+Tab", PROMPT)]:
+                    xdotool("key", key)
+                    wait_for(f"{key}: the focus on {name!r}",
+                             lambda: focused(tree(env)) == [name])
+                run.type("42")
+                wait_for("the typed answer as the entry's text",
+                         lambda: tree(env) == expected("42"))
+                before = run.shot().region(*IMAGE)
+                self.assertEqual(atspi(env, "press", REFRESH_HINT).strip(), "true")
+                run.wait_new_image(before)
+                self.assertEqual(tree(env), expected("42"), "after the refresh")
+                self.assertEqual(atspi(env, "press", CONFIRM_HINT).strip(), "true")
+                self.assertEqual(run.wait_exit()[0], 0)
+                self.assertEqual(run.answer_bytes(), b"42\r\n")
+
+    @own_backend_only("tells assistive technology nothing")
+    def test_orca_speaks_the_window_the_field_a_typed_key_and_each_button(self):
+        with accessibility_bus() as env:
+            orca = Orca(env)
+            self.addCleanup(orca.close)
+            orca.wait_listening()
+            with Launch() as run:
+                orca.wait_said(["Brimquell dialog.", f"{PROMPT} entry."], "the start")
+                run.type("1")
+                orca.wait_said(["1 "], "the typed key")
+                for name in (REFRESH_HINT, CONFIRM_HINT):
+                    xdotool("key", "Tab")
+                    orca.wait_said(["tab ", f"{name} push button."], f"Tab to {name!r}")
+                xdotool("key", "Tab")
+                orca.wait_said(["tab ", f"{PROMPT} entry 1."], "Tab back to the field")
+            print("\n  orca said: " + repr(orca.speech()), file=sys.stderr)
 
     def test_in_a_locale_with_a_decimal_comma_xft_dpi_keeps_its_point(self):
         # The input method needs the user's character type (LC_CTYPE) and
