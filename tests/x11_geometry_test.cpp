@@ -6,15 +6,15 @@
 #include <climits>
 #include <string>
 
-#include "backends/fltk/caption_fit.h"
-#include "backends/fltk/x11_geometry.h"
+#include "backends/x11/caption_fit.h"
+#include "backends/x11/x11_geometry.h"
 
-namespace bq::fltk {
+namespace bq::x11 {
 namespace {
 
 TEST(OuterRect, SaneExtentsWidenTheClientAndAbsurdOnesCountAsNone) {
   // A client that is a child of the root (no manager reparented it), border 1.
-  const x11::WindowBox client{101, 201, 400, 300, 1};
+  const WindowBox client{101, 201, 400, 300, 1};
   const TRect own{100, 200, 100 + 400 + 2, 200 + 300 + 2};
   struct Case {
     long extents[4];
@@ -31,10 +31,10 @@ TEST(OuterRect, SaneExtentsWidenTheClientAndAbsurdOnesCountAsNone) {
       {{1280, 1280, 1024, 1024}, {-1180, -824, 1782, 1526}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(x11::OuterRectFrom(client, c.extents, client, 1280, 1024), c.outer)
+    EXPECT_EQ(OuterRectFrom(client, c.extents, client, 1280, 1024), c.outer)
         << c.extents[0] << " " << c.extents[1] << " " << c.extents[2] << " " << c.extents[3];
   }
-  EXPECT_EQ(x11::OuterRectFrom(client, nullptr, client, 1280, 1024), own);
+  EXPECT_EQ(OuterRectFrom(client, nullptr, client, 1280, 1024), own);
 }
 
 TEST(OuterRect, WithoutExtentsAReparentedClientsOuterRectIsItsFrames) {
@@ -44,7 +44,7 @@ TEST(OuterRect, WithoutExtentsAReparentedClientsOuterRectIsItsFrames) {
   // by them; without, the frame, never the client moved by its offset.
   struct Case {
     const char* what;
-    x11::WindowBox client, frame;
+    WindowBox client, frame;
     const long* extents;
     TRect outer;
   };
@@ -66,17 +66,17 @@ TEST(OuterRect, WithoutExtentsAReparentedClientsOuterRectIsItsFrames) {
       {"frame with a border", {12, 30, 100, 50, 0}, {10, 10, 104, 72, 3}, nullptr, {7, 7, 117, 85}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(x11::OuterRectFrom(c.client, c.extents, c.frame, 1280, 1024), c.outer) << c.what;
+    EXPECT_EQ(OuterRectFrom(c.client, c.extents, c.frame, 1280, 1024), c.outer) << c.what;
   }
 }
 
 TEST(OuterRect, ExtremeCoordinatesStayFarFromOverflow) {
   const long none[4] = {0, 0, 0, 0};
-  const x11::WindowBox far{LLONG_MAX / 4, LLONG_MIN / 4, INT_MAX, INT_MAX, INT_MAX};
+  const WindowBox far{LLONG_MAX / 4, LLONG_MIN / 4, INT_MAX, INT_MAX, INT_MAX};
   for (const long* extents : {none, static_cast<const long*>(nullptr)}) {
-    const TRect r = x11::OuterRectFrom(far, extents, far, 1280, 1024);
-    EXPECT_EQ(r.Left, x11::kCoordinateLimit);
-    EXPECT_EQ(r.Top, -x11::kCoordinateLimit);
+    const TRect r = OuterRectFrom(far, extents, far, 1280, 1024);
+    EXPECT_EQ(r.Left, kCoordinateLimit);
+    EXPECT_EQ(r.Top, -kCoordinateLimit);
     // What the placement then adds cannot overflow.
     EXPECT_LT(r.Left + 80, INT_MAX);
   }
@@ -84,12 +84,12 @@ TEST(OuterRect, ExtremeCoordinatesStayFarFromOverflow) {
 
 TEST(WorkArea, IsThePartOfTheScreenInsideItOrTheScreen) {
   const TRect screen{0, 0, 1280, 1024};
-  EXPECT_EQ(x11::WorkAreaWithin(screen, 0, 30, 1280, 994), (TRect{0, 30, 1280, 1024}));
-  EXPECT_EQ(x11::WorkAreaWithin(screen, -100, -100, 5000, 5000), screen);
-  EXPECT_EQ(x11::WorkAreaWithin(screen, 2000, 0, 800, 600), screen);  // another monitor
-  EXPECT_EQ(x11::WorkAreaWithin(screen, LONG_MAX, LONG_MAX, LONG_MAX, LONG_MAX), screen);
-  EXPECT_EQ(x11::WorkAreaWithin(screen, 10, 10, -2147483648L, 100), screen);
-  EXPECT_EQ(x11::WorkAreaWithin(screen, -2147483648L, 0, 2147483647L, 1024), screen);
+  EXPECT_EQ(WorkAreaWithin(screen, 0, 30, 1280, 994), (TRect{0, 30, 1280, 1024}));
+  EXPECT_EQ(WorkAreaWithin(screen, -100, -100, 5000, 5000), screen);
+  EXPECT_EQ(WorkAreaWithin(screen, 2000, 0, 800, 600), screen);  // another monitor
+  EXPECT_EQ(WorkAreaWithin(screen, LONG_MAX, LONG_MAX, LONG_MAX, LONG_MAX), screen);
+  EXPECT_EQ(WorkAreaWithin(screen, 10, 10, -2147483648L, 100), screen);
+  EXPECT_EQ(WorkAreaWithin(screen, -2147483648L, 0, 2147483647L, 1024), screen);
 }
 
 // Every character 7 pixels wide, two-byte ones (Cyrillic) 9.
@@ -130,4 +130,4 @@ TEST(CaptionFit, ACutNeverSplitsAMultiByteCharacter) {
 }
 
 }  // namespace
-}  // namespace bq::fltk
+}  // namespace bq::x11

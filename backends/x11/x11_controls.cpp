@@ -49,7 +49,7 @@ void PanelWidget::Prepare() {
   cut_width_ = Rect().Width();
   // X carries text positions in 16 bits: only the part that shows is drawn,
   // where it would stand in the whole line.
-  cut_ = fltk::FitCentred(caption_, cut_width_,
+  cut_ = FitCentred(caption_, cut_width_,
                           [this](std::string_view c) { return faces_.Width(face_, c); });
 }
 

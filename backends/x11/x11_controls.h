@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/fltk/caption_fit.h"
+#include "backends/x11/caption_fit.h"
 #include "backends/x11/x11_widget.h"
 #include "forms/forms.h"
 
@@ -29,7 +29,7 @@ class PanelWidget : public Widget {
   Faces& faces_;
   std::string caption_;
   Face face_;
-  fltk::CaptionCut cut_;  // what of the caption shows at the width it was cut for
+  CaptionCut cut_;  // what of the caption shows at the width it was cut for
   int cut_width_ = -1;    // -1: not cut yet
 };
 

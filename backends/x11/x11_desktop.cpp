@@ -8,14 +8,10 @@
 
 #include <algorithm>
 
-#include "backends/fltk/x11_geometry.h"
+#include "backends/x11/x11_geometry.h"
 #include "backends/x11/x11_state.h"
 
 namespace bq::x11 {
-
-using fltk::x11::OuterRectFrom;
-using fltk::x11::WindowBox;
-using fltk::x11::WorkAreaWithin;
 
 namespace {
 

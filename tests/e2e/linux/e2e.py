@@ -11,7 +11,6 @@ Screenshots and the memcheck log go to build/artifacts/linux/.
 import contextlib
 import difflib
 import fcntl
-import functools
 import json
 import os
 import re
@@ -35,30 +34,6 @@ PROGRAM = BUILD / "Brimquell"
 FIXTURE = BUILD / "tests" / "bq-x-fixture"
 
 
-def built_backend():
-    """The backend the program under test was built on: fltk or x11."""
-    cache = BUILD / "CMakeCache.txt"
-    lines = cache.read_text(errors="replace").splitlines() if cache.exists() else []
-    for line in lines:
-        if line.startswith("BQ_LINUX_BACKEND:"):
-            return line.split("=", 1)[1].strip()
-    return "fltk"
-
-
-BACKEND = built_backend()
-
-
-def own_backend_only(reason):
-    """A case that only the program's own X11 backend passes: it runs, and
-    must pass, against that build; against the FLTK one it is skipped, saying why."""
-    def wrap(test):
-        @functools.wraps(test)
-        def run(self, *args, **kw):
-            if BACKEND != "x11":
-                self.skipTest("the FLTK build " + reason)
-            return test(self, *args, **kw)
-        return run
-    return wrap
 
 # The window as designed (96 ppi): where to click and what to look at.
 WIDTH, HEIGHT = 286, 169
@@ -677,9 +652,6 @@ class LinuxDriver(shared_cases.Driver):
     window is an X window of the program's own."""
 
     ppi = 96  # the density the launches meet, set by density()
-    # FLTK's field keeps Tab; the backend of our own maps the keys onto the
-    # form's actions (forms.h, TKeyAction).
-    keyboard_focus = BACKEND == "x11"
 
     def launch(self, case, caller=True, cwd=None, text=None):
         return self.Drawn(self.ppi, args=[] if text is None else [text], caller=caller, cwd=cwd)
@@ -1044,8 +1016,8 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.assertEqual(cache.stat().st_mode & 0o777, 0o700, "the cache folder is private")
 
     def test_a_user_s_home_gets_nothing_but_the_compose_cache(self):
-        # A tooltip and keys make FLTK read its options, which it wrote to
-        # ~/.fltk when the user had none there.
+        # A tooltip and keys: nothing of the program's but Xlib's compose
+        # cache lands in the user's home (a toolkit's options file did).
         home = Path(tempfile.mkdtemp(prefix="bq-e2e-home-"))
         self.addCleanup(shutil.rmtree, home, True)
         os.chown(home, 65534, 65534)
@@ -1166,11 +1138,11 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                  ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
                  ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
                   "windowclose"),
-                 # Held, the window offers the manager no close request
-                 # (WM_DELETE_WINDOW), so the manager ends its connection.
+                 # Never held, the window goes on offering the manager its
+                 # close request (WM_DELETE_WINDOW), which closes the form.
                  ("stopped while typing, the manager's close", "typing", signal.SIGSTOP,
                   "managerclose"),
-                 # The server goes on: so do the keys, and the offer.
+                 # The server goes on: so do the keys.
                  ("stopped while typing, then resumed", "typing", signal.SIGSTOP, "resume"),
                  # The key was on its way as the server died: no answer ever comes.
                  ("killed while it holds a key", "typing", signal.SIGSTOP, "kill the server")]
@@ -1204,25 +1176,16 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                                 == b"0x0")
                     before_c = run.field()
                     run.type("c")
-                    # The FLTK build's main thread is held with the key: it
-                    # withdraws the close request for that long. The own
-                    # backend is never held, and a key the server does not
-                    # answer is typed without it (the server killed while
-                    # it holds one, too).
-                    held = BACKEND == "fltk"
-                    if held and ending in ("managerclose", "resume"):
-                        wait_for("the close request withdrawn while the key is held",
-                                 lambda: "WM_DELETE_WINDOW" not in protocols(run))
+                    # The main thread is never held with a key: one the
+                    # server does not answer is typed without it (the server
+                    # killed while it holds one, too).
                     # A key the server had may come after a click that
                     # followed it: the c is on the screen before the confirm.
                     if ending == "resume":
                         server.send_signal(signal.SIGCONT)
-                        if held:
-                            wait_for("the close request offered again",
-                                     lambda: "WM_DELETE_WINDOW" in protocols(run))
                         run.wait_field_change(before_c, "the c in the answer field")
                         self.confirm_and_check(run, b"abc\r\n")
-                    elif ending == "kill the server" and not held:
+                    elif ending == "kill the server":
                         server.kill()
                         run.wait_field_change(before_c, "the c in the answer field")
                         self.confirm_and_check(run, b"abc\r\n")
@@ -1236,6 +1199,8 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                         elif ending == "windowclose":
                             xdotool("windowclose", run.window)
                         elif ending == "managerclose":
+                            self.assertIn("WM_DELETE_WINDOW", protocols(run),
+                                          "the close request withdrawn")
                             sh("wmctrl", "-i", "-c", hex(run.window))
                         else:
                             server.kill()
@@ -1245,7 +1210,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                                          "exit code, answer")
                         self.assertLess(took, 2.5, "the close took %.1f s" % took)
 
-    @own_backend_only("offers no PRIMARY for text selected by the keys, which this case reads")
     def test_an_input_method_server_that_comes_back_is_used_again(self):
         # uim's server killed while the program runs, then started again:
         # the method is opened again when the server announces itself, and
@@ -1344,7 +1308,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.skipTest("no mount namespace here")
         folder = tempfile.mkdtemp(prefix="bq-e2e-full-")
         # The program's folder is a private 4 MB file system (the program, with
-        # FLTK and the C++ runtime linked in, is past 1 MB), filled up by a filler
+        # the C++ runtime linked in, is near 1 MB), filled up by a filler
         # file; the shell that mounted it copies the answer out once the program ends.
         # (No earlier answer here: deleting it would free the page the new one needs.)
         script = ('mount -t tmpfs -o size=4m tmpfs "$1" && cp "$2" "$1/Brimquell" && '
@@ -1499,10 +1463,10 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.confirm_and_check(run, body.encode() + b"\r\n")
 
     def test_a_paste_of_any_size_from_any_owner_arrives_whole_and_on_one_line(self):
-        # (what, the owner, the clipboard's bytes, the answer): 2 MB crashed
-        # FLTK's own paste; Tk hands large texts over in pieces (INCR), which
-        # arrived cut short once in three; a single-line field keeps the
-        # first line, as the Windows edit control does.
+        # (what, the owner, the clipboard's bytes, the answer): 2 MB, and
+        # Tk's large texts handed over in pieces (INCR), arrive whole; a
+        # single-line field keeps the first line, as the Windows edit
+        # control does.
         table = [
             ("2 MB from xclip", "xclip", b" 12 " * 500000, (b" 12 " * 500000).strip()),
             ("200 KB from Tk", "tk", b" 34 " * 50000, (b" 34 " * 50000).strip()),
@@ -1531,8 +1495,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             (["Home", "shift+ctrl+Right", "Delete"], b"two three"),
             (["shift+Home", "x"], b"x"),
             (["Left", "BackSpace", "Delete"], b"one two thr"),
-            # Undo by step (a run of deletes, a typed word), and redo: the
-            # FLTK build undoes all the typing at once and has no redo.
+            # Undo by step (a run of deletes, a typed word), and redo.
             (["ctrl+BackSpace", "ctrl+BackSpace", "ctrl+z"], b"one two three"),
             (["ctrl+z"], b"one two"),
             (["ctrl+z", "ctrl+z", "ctrl+y"], b"one two"),
@@ -1541,10 +1504,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             (["double-click", "middle-click at the end"], b"one two threetwo"),
         ]
         for steps, answer in table:
-            undo = any(step in ("ctrl+z", "ctrl+y") for step in steps)
             with self.subTest(steps=steps):
-                if undo and BACKEND != "x11":
-                    self.skipTest("the FLTK build undoes all the typing at once, and has no redo")
                 with Launch() as run:
                     run.wait_challenge()
                     run.type("one two three")
@@ -1563,7 +1523,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                             xdotool("key", step)
                     self.confirm_and_check(run, answer + b"\r\n")
 
-    @own_backend_only("serves its selections as UTF-8 when Latin-1 (STRING) is asked for")
     def test_the_fields_selection_and_copy_are_served_whole_to_any_client(self):
         # What is selected in the field is PRIMARY, what was copied is
         # CLIPBOARD: 2 MB goes to xclip and to Tk in pieces (INCR), as UTF-8
@@ -1592,7 +1551,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                     self.assertEqual(tk.stdout.strip(), str(len(body)).encode(), "Tk read")
             self.confirm_and_check(run, body.strip().encode() + b"\r\n")
 
-    @own_backend_only("pastes such replies as they are")
     def test_a_paste_reply_not_text_of_the_type_asked_for_is_refused_and_no_nul_gets_in(self):
         # (what the clipboard's owner answers a request for text with): each
         # is refused like a failed paste, the field as it was; the old paste
@@ -1609,7 +1567,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 run.type("8")  # reaches the program after the owner's answer
                 self.confirm_and_check(run, b"78\r\n")
 
-    @own_backend_only("waits for the clipboard's owner before it shows the menu")
     def test_the_fields_menu_comes_at_once_when_the_clipboards_owner_never_answers(self):
         # A paste asked of it and the menu's question whether there is
         # something to paste wait for no answer: the keys typed before,
@@ -1628,7 +1585,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             run.type("3")
             self.confirm_and_check(run, b"123\r\n")
 
-    @own_backend_only("waits in Xlib for the server's handshake before the window shows")
     def test_a_server_that_answers_the_locales_and_never_the_connection_costs_nothing(self):
         # Xlib's opening asks the server's selection for its locales, then
         # waits for its answer to the connection with no time limit: the
@@ -1795,7 +1751,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                      not in sh("xwininfo", "-id", menu, check=False).stdout.decode())
             self.confirm_and_check(run, b"3\r\n")
 
-    @own_backend_only("stays in the menu's own loop for good")
     def test_with_the_fields_menu_open_any_close_from_outside_ends_the_program(self):
         # The menu is up and holds the pointer and the keys; the close is
         # still the form's own, and a later start is no second copy.
@@ -1976,7 +1931,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
             self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
 
-    @own_backend_only("tells assistive technology nothing")
     def test_a_screen_reader_reads_the_named_tree_presses_the_buttons_and_never_the_challenge(self):
         # As orca and automation read it over AT-SPI: the application with its
         # dialog named as the task bar shows it, the prompt a label for the
@@ -2048,7 +2002,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 self.assertEqual(run.wait_exit()[0], 0)
                 self.assertEqual(run.answer_bytes(), b"42\r\n")
 
-    @own_backend_only("tells assistive technology nothing")
     def test_orca_speaks_the_window_the_field_a_typed_key_and_each_button(self):
         with accessibility_bus() as env:
             orca = Orca(env)

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bq::fltk {
+namespace bq::x11 {
 
 struct CaptionCut {
   std::size_t begin = 0, end = 0;  // the bytes to draw
@@ -54,4 +54,4 @@ CaptionCut FitCentred(std::string_view text, int box_width, WidthOf width_of) {
   return cut;
 }
 
-}  // namespace bq::fltk
+}  // namespace bq::x11

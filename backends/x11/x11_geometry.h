@@ -9,7 +9,7 @@
 
 #include "forms/types.h"
 
-namespace bq::fltk::x11 {
+namespace bq::x11 {
 
 // Far beyond any screen, and far enough from INT_MAX that the placement's
 // offsets cannot overflow.
@@ -73,4 +73,4 @@ inline TRect WorkAreaWithin(const TRect& screen, std::int64_t x, std::int64_t y,
                static_cast<int>(bottom)};
 }
 
-}  // namespace bq::fltk::x11
+}  // namespace bq::x11
