@@ -31,6 +31,15 @@ std::size_t Snap(std::string_view text, std::size_t offset) {
   return offset;
 }
 
+// The caret after an edit at `pos`: bytes that started no sequence may
+// form one with what now stands beside them (a lead byte pasted before
+// continuation bytes, or the text between them deleted). The caret then
+// goes after the character they form.
+std::size_t AfterJoin(std::string_view text, std::size_t pos) {
+  const std::size_t start = Snap(text, pos);
+  return start == pos ? pos : Next(text, start);
+}
+
 std::size_t CountCharacters(std::string_view text) {
   std::size_t n = 0;
   for (std::size_t pos = 0; pos < text.size(); pos = Next(text, pos)) ++n;
@@ -125,7 +134,7 @@ void EditModel::Replace(std::size_t begin, std::size_t end, std::string_view ins
   }
   redo_.clear();
   text_.replace(begin, end - begin, inserted);
-  caret_ = anchor_ = begin + inserted.size();
+  caret_ = anchor_ = AfterJoin(text_, begin + inserted.size());
   typing_open_ = kind != StepKind::kOther;
 }
 
@@ -227,6 +236,8 @@ void EditModel::SelectWordAt(std::size_t offset) {
 }
 
 void EditModel::SelectWordsTo(std::size_t offset) {
+  // An edit since the double click may have moved or removed its word.
+  word_ = {Snap(text_, word_.first), Snap(text_, word_.second)};
   const auto [begin, end] = WordAt(offset);
   if (begin < word_.first) {
     Select(word_.second, begin);
@@ -250,7 +261,7 @@ bool EditModel::Redo() {
   Step step = std::move(redo_.back());
   redo_.pop_back();
   text_.replace(step.at, step.removed.size(), step.inserted);
-  const std::size_t after = step.at + step.inserted.size();
+  const std::size_t after = AfterJoin(text_, step.at + step.inserted.size());
   Select(after, after);
   undo_.push_back(std::move(step));
   return true;

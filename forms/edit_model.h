@@ -75,8 +75,8 @@ class EditModel {
   // A double-click: the run of word characters, of blanks or of
   // punctuation that the character at `offset` belongs to.
   void SelectWordAt(std::size_t offset);
-  // The drag that follows a double click: from the word double-clicked to
-  // the run at `offset`, by whole runs.
+  // The drag that follows a double click: from the word double-clicked (as
+  // far as an edit since has left it) to the run at `offset`, by whole runs.
   void SelectWordsTo(std::size_t offset);
 
   // --- undo. Typing makes one step per word (with the blanks after it), a

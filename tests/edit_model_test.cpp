@@ -132,6 +132,9 @@ TEST(EditModel, DeletesByCharacterAndWordOrTheSelection) {
       // With a selection, any of them takes the selection only.
       {"a^bc|d", false, Unit::kWord, "a|d"},
       {"a|bc^d", true, Unit::kCharacter, "a|d"},
+      // The text between a lead byte and continuation bytes deleted: they
+      // are one character now, and the caret is after it.
+      {"\xD0x|\xA2", false, Unit::kCharacter, "\xD0\xA2|"},
   };
   for (const auto& c : cases) {
     EditModel field = Field(c.field);
@@ -171,6 +174,9 @@ TEST(EditModel, TypesAndPastesInPlaceOfTheSelectionOrRefusesWhole) {
       {"a^bc|", false, EURO EURO, 3, true, "a" EURO EURO "|"},
       {"ab|", true, "cd", 3, false, "ab|"},
       {"|", true, SMILE SMILE SMILE, 3, true, SMILE SMILE SMILE "|"},
+      // A lead byte pasted before continuation bytes forms a character with
+      // them: the caret goes after it, never into it.
+      {"|\xA2x", true, "\xD0", 0, true, "\xD0\xA2|x"},
   };
   for (const auto& c : cases) {
     EditModel field = Field(c.field);
@@ -228,6 +234,12 @@ TEST(EditModel, SelectsTheWordTheCharacterAtAPointBelongsTo) {
     field.SelectWordsTo(d.to);
     EXPECT_EQ(Marked(field), d.expected) << "to " << d.to;
   }
+  // The word double-clicked, deleted since: the drag starts where it was.
+  EditModel edited = Field("one two three");
+  edited.SelectWordAt(9);
+  edited.DeleteSelection();
+  edited.SelectWordsTo(0);
+  EXPECT_EQ(Marked(edited), "|one two ^");
   EditModel field = Field("ab|c");
   field.SelectAll();
   EXPECT_EQ(Marked(field), "^abc|");
