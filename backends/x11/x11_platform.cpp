@@ -77,6 +77,19 @@ X11Platform::~X11Platform() {
 }
 
 InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
+  // fontconfig's set-up is what the prompt waits for longest: it is begun
+  // first, so that it runs beside the loader's last work on the display,
+  // the guard and the connection. A second copy ends before it matters.
+  // Xft draws with fontconfig, which it shares with the canvas. The input
+  // method follows the user's character type, which picks the compose table
+  // and the encoding the method hands text back in; only LC_CTYPE: numbers,
+  // messages and the rest stay in the C locale. Both set before the thread
+  // begins: no thread may run beside setlocale, nor beside a change of the
+  // environment.
+  canvas::GlyphCache::KeepFontconfig();
+  std::setlocale(LC_CTYPE, "");
+  OfferComposeCache();
+  StartFontconfig();
   // One question to the display; the connection it opened stays for Connect.
   auto guard = std::make_unique<Guard>();
   std::string why;
@@ -89,21 +102,11 @@ InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
 }
 
 CannotShow X11Platform::Connect() {
-  // Xft draws with fontconfig, which it shares with the canvas.
-  canvas::GlyphCache::KeepFontconfig();
-  // The input method follows the user's character type, which picks the
-  // compose table and the encoding the method hands text back in. Only
-  // LC_CTYPE: numbers, messages and the rest stay in the C locale. Set
-  // before fontconfig's thread begins: no thread may run beside setlocale,
-  // nor beside a change of the environment.
-  std::setlocale(LC_CTYPE, "");
-  OfferComposeCache();
   std::string error;
   if (!x11::Connect(state_, connection_, &error)) return {CannotShow::kNoDisplay, error};
   connection_ = nullptr;
-  // Overlaps the form, the map and the manager's work; Xft's first face
-  // waits for it (ReadyToShow).
-  StartFontconfig();
+  // fontconfig's thread (begun with the guard) overlaps the form, the map
+  // and the manager's work; Xft's first face waits for it (ReadyToShow).
   faces_ = std::make_unique<Faces>(state_);
   state_.loop.Watch(close_signals_, [this] {
     if (posix::TakeCloseRequest()) CloseFromOutside();
