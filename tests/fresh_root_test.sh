@@ -49,6 +49,7 @@ running() {
 # install step of the target "test".
 mkdir -p "$work/repo/scripts"
 cp "$script" "$work/repo/scripts/test-in-fresh-root"
+cp "$(dirname "$script")/debian-mirror" "$work/repo/scripts/debian-mirror"
 printf 'deps-test:\ntest:\n' >"$work/repo/Makefile"
 git -C "$work/repo" init -q
 git -C "$work/repo" add -A
