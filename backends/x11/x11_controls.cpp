@@ -103,16 +103,41 @@ void ImageWidget::Press(const Pointer& p) {
 
 // --- flat glyph buttons
 
+namespace {
+
+// The system's focus rectangle as the Windows program gets it from
+// DrawFocusRect: every other pixel of the one-pixel frame inverted, the dots
+// from the button's own corner, so the mark shows on the face and on the
+// glyph alike.
+void InvertFocusFrame(std::vector<std::uint32_t>& face, int width, const TRect& f) {
+  auto flip = [&](int x, int y) {
+    if (((x + y) & 1) == 0) face[static_cast<std::size_t>(y) * width + x] ^= 0xFFFFFF;
+  };
+  if (f.Width() <= 0 || f.Height() <= 0) return;
+  for (int x = f.Left; x < f.Right; ++x) {
+    flip(x, f.Top);
+    if (f.Bottom - 1 > f.Top) flip(x, f.Bottom - 1);
+  }
+  for (int y = f.Top + 1; y < f.Bottom - 1; ++y) {
+    flip(f.Left, y);
+    if (f.Right - 1 > f.Left) flip(f.Right - 1, y);
+  }
+}
+
+}  // namespace
+
 void ButtonWidget::Paint(Surface& s) {
   const TRect& r = Rect();
-  const std::vector<std::uint32_t> face = button_.Face(RgbOf);
+  std::vector<std::uint32_t> face = button_.Face(RgbOf);
   if (face.size() != static_cast<std::size_t>(r.Width()) * r.Height()) return;
-  s.Pixels(r.Left, r.Top, r.Width(), r.Height(), face.data(), r.Width());
   // The focus mark while the keys are the button's.
   if (button_.Focused() && Top() && Top()->HasFocus()) {
     const TRect f = button_.FocusRect();
-    s.DottedFrame(TRect{r.Left + f.Left, r.Top + f.Top, r.Left + f.Right, r.Top + f.Bottom}, 0);
+    if (f.Left >= 0 && f.Top >= 0 && f.Right <= r.Width() && f.Bottom <= r.Height()) {
+      InvertFocusFrame(face, r.Width(), f);
+    }
   }
+  s.Pixels(r.Left, r.Top, r.Width(), r.Height(), face.data(), r.Width());
 }
 
 void ButtonWidget::Press(const Pointer& p) { button_.PressEvent(MouseButtonOf(p.button)); }

@@ -1931,6 +1931,36 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
             self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
 
+    def test_the_focused_button_shows_the_systems_focus_rectangle_and_at_rest_its_own_look(self):
+        # As the Windows program's DrawFocusRect marks it: every other pixel of
+        # a one-pixel frame two pixels inside the button inverted, the dots
+        # from the button's corner, on the face and the glyph alike; the other
+        # button, and both once the focus is back in the field, as at rest.
+        buttons = [(210, 131, 33, 32), (251, 131, 32, 32)]  # in the window, at 96 ppi
+        inset = 2
+
+        def marked(pixels, width, height):
+            out = list(pixels)
+            for y in range(inset, height - inset):
+                for x in range(inset, width - inset):
+                    edge = x in (inset, width - inset - 1) or y in (inset, height - inset - 1)
+                    if edge and (x + y) % 2 == 0:
+                        out[y * width + x] = tuple(255 - c for c in out[y * width + x])
+            return out
+
+        with Launch() as run:
+            run.wait_challenge()
+            xdotool("mousemove", 0, 0)
+            rest = [run.shot().region(*b) for b in buttons]
+            for i, (key, focused) in enumerate([("Tab", 0), ("Tab", 1), ("Tab", None)]):
+                xdotool("key", key)
+                expected = [marked(rest[j], b[2], b[3]) if j == focused else rest[j]
+                            for j, b in enumerate(buttons)]
+                wait_for(f"{key} {i + 1}: the focus mark on button {focused}",
+                         lambda: [run.shot().region(*b) for b in buttons] == expected)
+                if focused == 0:
+                    run.shot("focus-mark-refresh.png")
+
     def test_a_screen_reader_reads_the_named_tree_presses_the_buttons_and_never_the_challenge(self):
         # As orca and automation read it over AT-SPI: the application with its
         # dialog named as the task bar shows it, the prompt a label for the
