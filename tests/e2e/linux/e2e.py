@@ -6,7 +6,9 @@ window manager, each part on its own Xvfb (see tests/e2e/common). Every case
 launches a fresh copy of build/linux/Brimquell from a temporary folder, mostly
 through the X caller fixture (build/linux/tests/bq-x-fixture), drives it with
 xdotool and looks at the answer file, the fixture's report and the screen.
-Screenshots and the memcheck log go to build/artifacts/linux/.
+The tsan part builds the program under ThreadSanitizer (preset tsan, in
+build/tsan) and runs it once. Screenshots and the memcheck and ThreadSanitizer
+logs go to build/artifacts/linux/.
 """
 import contextlib
 import difflib
@@ -199,8 +201,8 @@ class Launch(launch.ProgramCopy):
 
     def __init__(self, args=(), caller=True, geometry_spec="400x300+200+150", watch=False,
                  vanish=False, cwd=None, env=None, wrapper=(), folder=None, focus=True,
-                 timeout=5.0, frame_extents=None, poll=0.02):
-        super().__init__(PROGRAM, folder=folder)
+                 timeout=5.0, frame_extents=None, poll=0.02, program=PROGRAM):
+        super().__init__(program, folder=folder)
         self.command = list(wrapper) + [str(self.exe)] + list(args)
         self.options = dict(caller=caller, geometry_spec=geometry_spec, watch=watch,
                             vanish=vanish, cwd=cwd or self.dir, env=env, focus=focus,
@@ -2432,6 +2434,91 @@ class UnframedExtentsCases(LinuxCase):
             self.confirm_and_check(run, b"9\r\n")
 
 
+class ThreadSanitizerCases(LinuxCase):
+    """The program built with ThreadSanitizer, through what its threads share
+    with the main one: fontconfig's thread at the start, the input method
+    server's side while the server is stopped and resumed, the close signal.
+    Any report ends the program at once with exit code 66 and fails the case
+    with the report, read from its log."""
+
+    TSAN_BUILD = cases.ROOT / "build" / "tsan"
+
+    @classmethod
+    def setUpClass(cls):
+        # Built here, beside the suite's other parts, not before the suites:
+        # the build of the program alone costs a part less than it would
+        # cost the whole run in front of them.
+        for step in (["cmake", "--preset", "tsan"],
+                     ["cmake", "--build", "--preset", "tsan", "--parallel", "4"]):
+            out = subprocess.run(step, cwd=cases.ROOT, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=300)
+            if out.returncode != 0:
+                raise AssertionError("%s failed:\n%s" % (" ".join(step),
+                                                          out.stdout.decode(errors="replace")))
+
+    @staticmethod
+    def check_no_report(log, from_failure=False):
+        """Fails with whatever ThreadSanitizer wrote (a file per process, log.<pid>)."""
+        report = "".join(f.read_text(errors="replace")
+                         for f in sorted(log.parent.glob(log.name + ".*")))
+        if report:
+            failure = AssertionError("ThreadSanitizer reported (%s.*):\n%s" % (log, report))
+            if from_failure:
+                raise failure from None
+            raise failure
+
+    def test_a_start_typing_a_paste_a_stopped_input_method_and_a_close_signal_race_nowhere(self):
+        screen.artifacts.mkdir(parents=True, exist_ok=True)
+        log = screen.artifacts / "tsan"
+        for old in log.parent.glob(log.name + ".*"):
+            old.unlink()
+        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim",
+                   TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:"
+                                "log_path=%s" % log)
+        sh("xprop", "-root", "-remove", "XIM_SERVERS")
+        server = subprocess.Popen(["uim-xim", "--engine=elatin"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait()))
+        wait_for("the input method server",
+                 lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+        try:
+            with on_the_clipboard(b"56"), \
+                    Launch(program=self.TSAN_BUILD / "Brimquell", env=env, timeout=30) as run:
+                run.wait_challenge(timeout=30)
+                run.type("12")
+                run.round_trip()
+                # Stopped with a key on its way, and resumed: it answers late.
+                server.send_signal(signal.SIGSTOP)
+                before = run.field()
+                run.type("3")
+                server.send_signal(signal.SIGCONT)
+                run.wait_field_change(before, "the 3 in the answer field")
+                # Stopped until the window gives the server up and types the
+                # key itself; resumed, the server's thread finds itself given up.
+                server.send_signal(signal.SIGSTOP)
+                before = run.field()
+                run.type("4")
+                run.wait_field_change(before, "the 4, typed without the stopped server")
+                server.send_signal(signal.SIGCONT)
+                xdotool("key", "ctrl+v")
+                # The field read back through PRIMARY, which the program owns
+                # once all of it is selected.
+                def field_text():
+                    xdotool("key", "ctrl+a")
+                    read = sh("xclip", "-o", "-selection", "primary", check=False)
+                    return read.returncode == 0 and read.stdout == b"123456"
+                wait_for("123456 in the answer field", field_text)
+                os.kill(run.pid, signal.SIGTERM)
+                code, active = run.wait_exit(timeout=30)
+                self.assertEqual((code, run.answer_bytes(), active), (0, None, True),
+                                 "exit code, answer, caller active")
+        except Exception:
+            # A report ended the program: it, not what went missing after it.
+            self.check_no_report(log, from_failure=True)
+            raise
+        self.check_no_report(log)
+
+
 def wm_name():
     return sh("wmctrl", "-m").stdout.decode().split("\n")[0].split()[1].lower()
 
@@ -2444,4 +2531,5 @@ if __name__ == "__main__":
         cases.Part("i3", UnframedExtentsCases, window_manager="i3"),
         cases.Part("xfwm4", QuickClickCases, window_manager="xfwm4"),
         cases.Part("icewm", QuickClickCases, window_manager="icewm"),
+        cases.Part("tsan", ThreadSanitizerCases),
     ], required=[PROGRAM, FIXTURE]))
