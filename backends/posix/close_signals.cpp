@@ -3,6 +3,8 @@
 // back from the program's first instructions until the handlers are in place.
 #include "backends/posix/close_signals.h"
 
+#include <atomic>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +15,11 @@ namespace bq::posix {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-int g_watch[2] = {-1, -1};
+// The end the handler writes to, as the handler sees it: set once, before
+// the handlers are installed, and read in the handler on whatever thread the
+// signal interrupts.
+std::atomic<int> g_handler_end{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free read");
 // Those HoldCloseSignals blocked: not any the program was started with
 // blocked, which its starter meant to stay so.
 sigset_t g_held;
@@ -32,8 +38,7 @@ void OnCloseSignal(int) {
   const int saved = errno;
   const char byte = 1;
   // A full pipe already asks.
-  [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
-  if (g_watch[1] >= 0) n = ::write(g_watch[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = ::write(g_handler_end.load(std::memory_order_relaxed), &byte, 1);
   errno = saved;
 }
 
@@ -60,6 +65,7 @@ int InstallCloseSignals() {
     LetHeldSignalsThrough();
     return -1;
   }
+  g_handler_end.store(g_pipe[1], std::memory_order_relaxed);
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
@@ -77,15 +83,6 @@ bool TakeCloseRequest() {
   char buf[64];
   while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) asked = true;
   return asked;
-}
-
-int WatchCloseSignals() {
-  if (g_watch[0] >= 0) return g_watch[0];
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-  g_watch[0] = ends[0];
-  g_watch[1] = ends[1];  // from here on the handler writes to it too
-  return g_watch[0];
 }
 
 }  // namespace bq::posix

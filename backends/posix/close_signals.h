@@ -16,14 +16,11 @@ namespace bq::posix {
 void HoldCloseSignals();
 // Installs the handlers (once), then lets the signals that HoldCloseSignals
 // held back through in the calling thread: one that came meanwhile is taken
-// then, as a close request in the pipe. the descriptor to watch for reading, or -1
-// when the pipe could not be made (the signals then keep their default).
+// then, as a close request in the pipe. Returns the descriptor to watch for
+// reading, or -1 when the pipe could not be made (the signals then keep their
+// default).
 int InstallCloseSignals();
 // Empties the pipe; true when a close was asked for since the last call.
 bool TakeCloseRequest();
-// A second pipe the handlers also write to, for a thread that watches the
-// close signals beside the message loop (one that must end the program when
-// the loop cannot); its read end, or -1. Once; after InstallCloseSignals.
-int WatchCloseSignals();
 
 }  // namespace bq::posix
