@@ -16,8 +16,9 @@
 // object:text-changed and text-caret-moved; the keys passed to the
 // registry's device event controller, as a screen reader's key echo and
 // commands need. Not implemented: EditableText, selections of the text
-// interface (none is reported), the key events' consumption (a reader's
-// command key also reaches the form).
+// interface set by a reader (it reads the caret and the selection; it sets
+// neither), the key events' consumption (a reader's command key also reaches
+// the form).
 #include "backends/x11/x11_atspi.h"
 
 #include <X11/Xatom.h>
@@ -27,10 +28,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "backends/x11/x11_controls.h"
 #include "backends/x11/x11_widget.h"
 #include "forms/accessible.h"
 #include "text/utf8.h"
@@ -247,7 +252,12 @@ class TextOffsets {
     *from = a;
     *to = b;
   }
-  const std::string& Whole() const { return text_; }
+  // The character that starts at or after `byte`.
+  int OffsetOfByte(std::size_t byte) const {
+    int n = 0;
+    while (n < Count() && starts_[static_cast<std::size_t>(n)] < byte) ++n;
+    return n;
+  }
 
  private:
   std::size_t Byte(int offset) const {
@@ -282,8 +292,8 @@ struct Entry {
 
 class Bridge final : public Service {
  public:
-  Bridge(State& state, TForm& form, TopLevel& window)
-      : state_(state), form_(form), window_(window) {}
+  Bridge(State& state, TForm& form, TopLevel& window, const FieldWidget* field)
+      : state_(state), form_(form), window_(window), field_(field) {}
 
   ~Bridge() override {
     state_.loop.Cancel(sync_timer_);
@@ -318,6 +328,7 @@ class Bridge final : public Service {
     Embed();
     Refresh();
     last_text_ = FieldText();
+    std::tie(caret_, anchor_) = CaretAndAnchor(TextOffsets(last_text_));
     Sync();
     return true;
   }
@@ -509,6 +520,12 @@ class Bridge final : public Service {
       if (auto* edit = dynamic_cast<const TEdit*>(entries_[i].node->control)) return edit->Text();
     }
     return {};
+  }
+
+  // The caret and the selection's other end, in characters.
+  std::pair<int, int> CaretAndAnchor(const TextOffsets& text) const {
+    if (!field_) return {text.Count(), text.Count()};
+    return {text.OffsetOfByte(field_->Caret()), text.OffsetOfByte(field_->Anchor())};
   }
 
   int FieldIndex() const {
@@ -785,10 +802,13 @@ class Bridge final : public Service {
     } else if (is("GetAttributeValue")) {
       w.Str("");
     } else if (is("GetNSelections")) {
-      w.I32(0);
+      const auto [caret, anchor] = CaretAndAnchor(text);
+      w.I32(caret != anchor ? 1 : 0);
     } else if (is("GetSelection")) {
-      w.I32(0);
-      w.I32(0);
+      const auto [caret, anchor] = CaretAndAnchor(text);
+      const bool one = caret != anchor && args.I32() == 0;
+      w.I32(one ? std::min(caret, anchor) : 0);
+      w.I32(one ? std::max(caret, anchor) : 0);
     } else if (is("SetCaretOffset") || is("AddSelection") || is("RemoveSelection") ||
                is("SetSelection") || is("ScrollSubstringTo") || is("ScrollSubstringToPoint")) {
       w.Flag(false);
@@ -872,7 +892,10 @@ class Bridge final : public Service {
       if (name == "NActions") return i32(e.node->action.empty() ? 0 : 1);
     } else if (iface == kText) {
       if (name == "CharacterCount") return i32(TextOffsets(FieldText()).Count());
-      if (name == "CaretOffset") return i32(TextOffsets(FieldText()).Clamp(caret_));
+      if (name == "CaretOffset") {
+        const TextOffsets text(FieldText());
+        return i32(CaretAndAnchor(text).first);
+      }
     } else if (iface == kImage) {
       if (name == "ImageDescription") return str("");
       if (name == "ImageLocale") return str("ru_RU.UTF-8");
@@ -996,11 +1019,12 @@ class Bridge final : public Service {
       }
     }
     const std::string text = FieldText();
+    const TextOffsets now(text);
+    const int field = FieldIndex();
     if (text != last_text_) {
-      const TextOffsets was(last_text_), now(text);
+      const TextOffsets was(last_text_);
       int at = 0, removed = 0, inserted = 0;
       Difference(was, now, &at, &removed, &inserted);
-      const int field = FieldIndex();
       if (removed) {
         const std::string gone = was.Slice(at, at + removed);
         Signal(field, kEventObject, "TextChanged", "delete", at, removed, &gone);
@@ -1009,11 +1033,18 @@ class Bridge final : public Service {
         const std::string added = now.Slice(at, at + inserted);
         Signal(field, kEventObject, "TextChanged", "insert", at, inserted, &added);
       }
-      // The field does not say where its caret is: after what was typed is
-      // where an edit leaves it.
-      caret_ = at + inserted;
-      Signal(field, kEventObject, "TextCaretMoved", "", caret_, 0);
       last_text_ = text;
+    }
+    // A move by the keys or the mouse, or the end of an edit: a reader says
+    // the character or the selection the caret came to.
+    const auto [caret, anchor] = CaretAndAnchor(now);
+    if (caret != caret_ || anchor != anchor_) {
+      if ((caret != anchor) || (caret_ != anchor_)) {
+        Signal(field, kEventObject, "TextSelectionChanged", "", 0, 0);
+      }
+      if (caret != caret_) Signal(field, kEventObject, "TextCaretMoved", "", caret, 0);
+      caret_ = caret;
+      anchor_ = anchor;
     }
     Pump(false);
   }
@@ -1058,6 +1089,7 @@ class Bridge final : public Service {
   State& state_;
   TForm& form_;
   TopLevel& window_;
+  const FieldWidget* field_;
   DBusConnection* connection_ = nullptr;
   int fd_ = -1;
   std::string name_;  // ours on the bus
@@ -1068,7 +1100,7 @@ class Bridge final : public Service {
   bool active_ = false;
   const TControl* focused_ = nullptr;
   std::string last_text_;
-  int caret_ = 0;
+  int caret_ = 0, anchor_ = 0;  // as last told
   dbus_int32_t id_ = 0;
 };
 
@@ -1091,13 +1123,13 @@ std::string AccessibilityBusAddress(const State& state) {
 }
 
 std::unique_ptr<Service> StartAccessibility(State& state, const std::string& address, TForm& form,
-                                            TopLevel& window) {
+                                            TopLevel& window, const FieldWidget* field) {
   static const bool loaded = api.Load();
   if (!loaded) {
     std::fprintf(stderr, "Brimquell: libdbus-1 could not be loaded: screen readers see nothing\n");
     return nullptr;
   }
-  auto bridge = std::make_unique<Bridge>(state, form, window);
+  auto bridge = std::make_unique<Bridge>(state, form, window, field);
   if (!bridge->Start(address)) return nullptr;
   return bridge;
 }

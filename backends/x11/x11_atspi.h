@@ -14,18 +14,19 @@
 namespace bq::x11 {
 
 class TopLevel;
+class FieldWidget;
 
 // The accessibility bus's address when the desktop has one running: the
 // AT_SPI_BUS property that the bus launcher puts on the root window, or
 // AT_SPI_BUS_ADDRESS in the environment. Empty when there is none.
 std::string AccessibilityBusAddress(const State& state);
 
-// Registers `form` (shown in `window`) on the bus at `address`, as the
-// application's one window. Null when libdbus-1 cannot be loaded or the bus
+// Registers `form` (shown in `window`, its answer field read from `field`)
+// on the bus at `address`, as the application's one window. Null when libdbus-1 cannot be loaded or the bus
 // does not answer; the program then goes on as before. The result sees every
 // event as a service of the state (the keys, to pass them to the screen
 // reader) and must be dropped before the form.
 std::unique_ptr<Service> StartAccessibility(State& state, const std::string& address, TForm& form,
-                                            TopLevel& window);
+                                            TopLevel& window, const FieldWidget* field);
 
 }  // namespace bq::x11

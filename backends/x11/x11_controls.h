@@ -80,6 +80,10 @@ class FieldWidget : public Widget {
   using Widget::Widget;
   // In UTF-8.
   virtual std::string Text() const = 0;
+  // The caret and the selection's other end, as byte offsets into Text():
+  // what a screen reader reads where the user is.
+  virtual std::size_t Caret() const { return Text().size(); }
+  virtual std::size_t Anchor() const { return Caret(); }
   virtual void SetText(const std::string& text) = 0;
   // Opens the faces it paints with, ahead of its first paint.
   virtual void Prepare() {}

@@ -29,6 +29,8 @@ class EditField final : public FieldWidget {
   ~EditField() override;
 
   std::string Text() const override { return model_.Text(); }
+  std::size_t Caret() const override { return model_.Caret(); }
+  std::size_t Anchor() const override { return model_.Anchor(); }
   void SetText(const std::string& text) override;
   void Prepare() override;
 

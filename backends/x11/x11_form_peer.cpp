@@ -68,6 +68,7 @@ class FormPeerImpl : public X11FormPeer {
   }
 
   TopLevel& Window() override { return *window_; }
+  const FieldWidget* Field() const override { return field_; }
 
   void PrepareFirstPaint() override {
     if (window_->Painted()) return;

@@ -10,6 +10,7 @@ namespace bq::x11 {
 struct State;
 class Faces;
 class TopLevel;
+class FieldWidget;
 
 class X11FormPeer;
 
@@ -23,6 +24,8 @@ class X11FormPeer : public FormPeer {
   // back pixmap, so that the first expose only copies it.
   virtual void PrepareFirstPaint() = 0;
   virtual TopLevel& Window() = 0;
+  // The answer field's widget; null for a form without one.
+  virtual const FieldWidget* Field() const = 0;
 };
 
 }  // namespace bq::x11

@@ -140,11 +140,12 @@ std::unique_ptr<FormPeer> X11Platform::CreateFormPeer(TForm& form) {
     window.on_destroyed = [this] { CloseFromOutside(); };
     // Screen readers are looked for once the first paint is on screen: an
     // ordinary start asks the server one property and loads nothing.
-    window.on_painted = [this, &form, &window, painted = std::move(window.on_painted)] {
+    const FieldWidget* field = peer->Field();
+    window.on_painted = [this, &form, &window, field, painted = std::move(window.on_painted)] {
       if (painted) painted();
       const std::string bus = AccessibilityBusAddress(state_);
       if (!bus.empty() && !state_.accessibility) {
-        state_.accessibility = StartAccessibility(state_, bus, form, window);
+        state_.accessibility = StartAccessibility(state_, bus, form, window, field);
       }
     };
   }

@@ -1970,9 +1970,10 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         # text, the buttons push buttons named by their hints with a "click",
         # the picture an image that says what it is and never what it shows
         # (also when the challenge is a word the tree does hold).
+        self.maxDiff = None
         shown = ["enabled", "sensitive", "showing", "visible"]
 
-        def expected(typed):
+        def expected(typed, caret=None):
             def obj(role, name, states, relations=(), interfaces=("Accessible", "Component"),
                     children=(), **more):
                 out = dict(role=role, name=name, description="", states=sorted(states),
@@ -1992,7 +1993,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                                                          "selectable text", "single line"],
                                relations=[("labelled by", [f"label:{PROMPT}"])],
                                interfaces=["Accessible", "Component", "Text"],
-                               text=[typed, len(typed), len(typed)]),
+                               text=[typed, len(typed), len(typed) if caret is None else caret]),
                            obj("push button", REFRESH_HINT, shown + ["focusable"],
                                interfaces=["Accessible", "Action", "Component"], actions=press),
                            obj("push button", CONFIRM_HINT, shown + ["focusable"],
@@ -2026,28 +2027,32 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 run.type("42")
                 wait_for("the typed answer as the entry's text",
                          lambda: tree(env) == expected("42"))
+                xdotool("key", "Left")
+                wait_for("the caret one character back", lambda: tree(env) == expected("42", 1))
                 before = run.shot().region(*IMAGE)
                 self.assertEqual(atspi(env, "press", REFRESH_HINT).strip(), "true")
                 run.wait_new_image(before)
-                self.assertEqual(tree(env), expected("42"), "after the refresh")
+                self.assertEqual(tree(env), expected("42", 1), "after the refresh")
                 self.assertEqual(atspi(env, "press", CONFIRM_HINT).strip(), "true")
                 self.assertEqual(run.wait_exit()[0], 0)
                 self.assertEqual(run.answer_bytes(), b"42\r\n")
 
-    def test_orca_speaks_the_window_the_field_a_typed_key_and_each_button(self):
+    def test_orca_speaks_the_window_the_field_the_typed_keys_the_caret_and_each_button(self):
         with accessibility_bus() as env:
             orca = Orca(env)
             self.addCleanup(orca.close)
             orca.wait_listening()
             with Launch() as run:
                 orca.wait_said(["Brimquell dialog.", f"{PROMPT} entry."], "the start")
-                run.type("1")
-                orca.wait_said(["1 "], "the typed key")
+                run.type("12")
+                orca.wait_said(["1 ", "2 "], "the typed keys")
+                xdotool("key", "Left")
+                orca.wait_said(["2"], "the character the caret moved to")
                 for name in (REFRESH_HINT, CONFIRM_HINT):
                     xdotool("key", "Tab")
                     orca.wait_said(["tab ", f"{name} push button."], f"Tab to {name!r}")
                 xdotool("key", "Tab")
-                orca.wait_said(["tab ", f"{PROMPT} entry 1."], "Tab back to the field")
+                orca.wait_said(["tab ", f"{PROMPT} entry 12."], "Tab back to the field")
             print("\n  orca said: " + repr(orca.speech()), file=sys.stderr)
 
     def test_in_a_locale_with_a_decimal_comma_xft_dpi_keeps_its_point(self):
