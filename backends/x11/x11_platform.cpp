@@ -86,6 +86,11 @@ InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
   // messages and the rest stay in the C locale. Both set before the thread
   // begins: no thread may run beside setlocale, nor beside a change of the
   // environment.
+  // Xlib's own locks first of all, before any thread, as Xlib asks of a
+  // program whose threads call it: the input method server's side speaks
+  // Xlib on a thread of its own (its connection is its own, Xlib's tables,
+  // the quarks among them, are the process's).
+  XInitThreads();
   canvas::GlyphCache::KeepFontconfig();
   std::setlocale(LC_CTYPE, "");
   OfferComposeCache();
