@@ -282,6 +282,48 @@ void Difference(const TextOffsets& was, const TextOffsets& now, int* at, int* re
   *inserted = now.Count() - start - end;
 }
 
+// The character a key types, from its keysym: Latin-1 and the Unicode
+// keysyms as they stand, and the Cyrillic block a Russian layout sends
+// (keysymdef.h's 0x6a1 to 0x6ff); 0 for a key that types none of them.
+std::uint32_t CharacterOf(KeySym keysym) {
+  static constexpr std::uint16_t kCyrillic[] = {
+    0x0452, 0x0453, 0x0451, 0x0454, 0x0455, 0x0456, 0x0457, 0x0458, 0x0459, 0x045A, 0x045B, 0x045C,
+    0x0491, 0x045E, 0x045F, 0x2116, 0x0402, 0x0403, 0x0401, 0x0404, 0x0405, 0x0406, 0x0407, 0x0408,
+    0x0409, 0x040A, 0x040B, 0x040C, 0x0490, 0x040E, 0x040F, 0x044E, 0x0430, 0x0431, 0x0446, 0x0434,
+    0x0435, 0x0444, 0x0433, 0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432, 0x044C, 0x044B, 0x0437, 0x0448, 0x044D,
+    0x0449, 0x0447, 0x044A, 0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413, 0x0425,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x042F, 0x0420, 0x0421, 0x0422,
+    0x0423, 0x0416, 0x0412, 0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
+  };
+  if ((keysym >= 0x20 && keysym < 0x7f) || (keysym >= 0xa0 && keysym <= 0xff)) {
+    return static_cast<std::uint32_t>(keysym);
+  }
+  if ((keysym & 0xff000000) == 0x01000000) return static_cast<std::uint32_t>(keysym & 0xffffff);
+  if (keysym >= 0x6a1 && keysym <= 0x6ff) return kCyrillic[keysym - 0x6a1];
+  return 0;
+}
+
+std::string Utf8Of(std::uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xc0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xe0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    s += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    s += static_cast<char>(0xf0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    s += static_cast<char>(0x80 | (c & 0x3f));
+  }
+  return s;
+}
+
 // One object: the application (node null) or a node of the core's tree.
 struct Entry {
   const AccessibleNode* node = nullptr;
@@ -1056,12 +1098,13 @@ class Bridge final : public Service {
     char buffer[16] = {};
     KeySym keysym = NoSymbol;
     XKeyEvent copy = event;
-    const int n = XLookupString(&copy, buffer, sizeof buffer - 1, &keysym, nullptr);
-    const unsigned char c = static_cast<unsigned char>(buffer[0]);
-    const bool is_text = n == 1 && c >= 0x20 && c < 0x7f;
+    XLookupString(&copy, buffer, sizeof buffer - 1, &keysym, nullptr);
+    // What the key types, as a reader echoes it; else the key's name.
+    const std::uint32_t c = event.state & ControlMask ? 0 : CharacterOf(keysym);
+    const bool is_text = c != 0;
     std::string string;
     if (is_text) {
-      string.assign(buffer, 1);
+      string = Utf8Of(c);
     } else if (const char* name = XKeysymToString(keysym)) {
       string = name;
     }

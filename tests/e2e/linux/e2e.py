@@ -2044,15 +2044,16 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             orca.wait_listening()
             with Launch() as run:
                 orca.wait_said(["Brimquell dialog.", f"{PROMPT} entry."], "the start")
-                run.type("12")
-                orca.wait_said(["1 ", "2 "], "the typed keys")
+                # A digit and a letter of the interface's Russian, each echoed.
+                run.type("1ж")
+                orca.wait_said(["1 ", "ж "], "the typed keys")
                 xdotool("key", "Left")
-                orca.wait_said(["2"], "the character the caret moved to")
+                orca.wait_said(["ж"], "the character the caret moved to")
                 for name in (REFRESH_HINT, CONFIRM_HINT):
                     xdotool("key", "Tab")
                     orca.wait_said(["tab ", f"{name} push button."], f"Tab to {name!r}")
                 xdotool("key", "Tab")
-                orca.wait_said(["tab ", f"{PROMPT} entry 12."], "Tab back to the field")
+                orca.wait_said(["tab ", f"{PROMPT} entry 1ж."], "Tab back to the field")
             print("\n  orca said: " + repr(orca.speech()), file=sys.stderr)
 
     def test_in_a_locale_with_a_decimal_comma_xft_dpi_keeps_its_point(self):
