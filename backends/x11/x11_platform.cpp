@@ -77,24 +77,11 @@ X11Platform::~X11Platform() {
 }
 
 InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
-  // fontconfig's set-up is what the prompt waits for longest: it is begun
-  // first, so that it runs beside the loader's last work on the display,
-  // the guard and the connection. A second copy ends before it matters.
-  // Xft draws with fontconfig, which it shares with the canvas. The input
-  // method follows the user's character type, which picks the compose table
-  // and the encoding the method hands text back in; only LC_CTYPE: numbers,
-  // messages and the rest stay in the C locale. Both set before the thread
-  // begins: no thread may run beside setlocale, nor beside a change of the
-  // environment.
   // Xlib's own locks first of all, before any thread, as Xlib asks of a
   // program whose threads call it: the input method server's side speaks
   // Xlib on a thread of its own (its connection is its own, Xlib's tables,
   // the quarks among them, are the process's).
   XInitThreads();
-  canvas::GlyphCache::KeepFontconfig();
-  std::setlocale(LC_CTYPE, "");
-  OfferComposeCache();
-  StartFontconfig();
   // One question to the display; the connection it opened stays for Connect.
   auto guard = std::make_unique<Guard>();
   std::string why;
@@ -103,6 +90,21 @@ InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
     std::fprintf(stderr, "Brimquell: %s; going on as if no other copy ran\n", why.c_str());
   }
   if (result == InstanceGuard::Acquired) state_.guard = std::move(guard);
+  // fontconfig's set-up is what the prompt waits for longest: it is begun
+  // as soon as this copy is known to go on, beside the connection's set-up,
+  // the form and the map (a second copy, which ends now, never pays for
+  // it). Xft draws with fontconfig, which it shares with the canvas. The
+  // input method follows the user's character type, which picks the compose
+  // table and the encoding the method hands text back in; only LC_CTYPE:
+  // numbers, messages and the rest stay in the C locale. Both set before
+  // the thread begins: no thread may run beside setlocale, nor beside a
+  // change of the environment.
+  if (result != InstanceGuard::AlreadyRunning) {
+    canvas::GlyphCache::KeepFontconfig();
+    std::setlocale(LC_CTYPE, "");
+    OfferComposeCache();
+    StartFontconfig();
+  }
   return result;
 }
 
@@ -110,8 +112,9 @@ CannotShow X11Platform::Connect() {
   std::string error;
   if (!x11::Connect(state_, connection_, &error)) return {CannotShow::kNoDisplay, error};
   connection_ = nullptr;
-  // fontconfig's thread (begun with the guard) overlaps the form, the map
-  // and the manager's work; Xft's first face waits for it (ReadyToShow).
+  // fontconfig's thread (begun once the guard let this copy go on) overlaps
+  // the form, the map and the manager's work; Xft's first face waits for it
+  // (ReadyToShow).
   faces_ = std::make_unique<Faces>(state_);
   state_.loop.Watch(close_signals_, [this] {
     if (posix::TakeCloseRequest()) CloseFromOutside();
