@@ -505,10 +505,14 @@ def protocols(run):
     return sh("xprop", "-id", run.window, "WM_PROTOCOLS", check=False).stdout.decode()
 
 
-def open_edit_menu(run):
-    """Right-clicks the answer field; the menu window that opens."""
+def open_edit_menu(run, key=None):
+    """Right-clicks the answer field (or presses `key` in it); the menu window
+    that opens."""
     before = set(override_windows())
-    run.click(EDIT, 3)
+    if key:
+        xdotool("key", key)
+    else:
+        run.click(EDIT, 3)
     return wait_for("the field's menu", lambda: ([w for w in override_windows()
                                                   if w not in before] or [None])[0])
 
@@ -1272,6 +1276,25 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             run.type("abc")
             xdotool("key", "--delay", "30", "ctrl+a", "ctrl+x", "ctrl+v", "ctrl+v", "ctrl+z")
             self.confirm_and_check(run, b"abc\r\n")
+
+    def test_the_fields_menu_opened_from_the_keyboard_takes_the_keys(self):
+        # Opened as a keyboard user opens it: the arrows go down its items,
+        # past the greyed ones, and Enter picks one; an item's underlined
+        # letter picks it; Escape closes it. No key reaches the field behind.
+        # (the key that opens it after typing "abc", the keys then, the
+        # answer once "x" is typed after the menu has closed)
+        table = [("Menu", "a", b"x"), ("shift+F10", "Down Down Return", b"x"),
+                 ("Menu", "Escape", b"abcx")]
+        for opener, keys, answer in table:
+            with self.subTest(opener=opener, keys=keys), Launch() as run:
+                run.wait_challenge()
+                run.type("abc")
+                menu = open_edit_menu(run, opener)
+                xdotool("key", "--delay", "30", *keys.split())
+                wait_for("the menu to close", lambda: not x11.window_exists(menu) or "IsViewable"
+                         not in sh("xwininfo", "-id", menu, check=False).stdout.decode())
+                run.type("x")
+                self.confirm_and_check(run, answer + b"\r\n")
 
     def test_a_read_only_answer_file_fails_visibly_and_a_retry_works(self):
         with Launch() as run:
