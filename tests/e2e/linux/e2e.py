@@ -139,11 +139,21 @@ class Orca:
                     "if orca.debug.debugFile:\n"
                     "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
 
+    # orca ends at once when pgrep finds another orca of the same user, which
+    # a suite running beside this one on the same machine may have: the
+    # case's orca asks only about its own session (a session of its own).
+    OWN_SESSION_PGREP = '#!/bin/sh\nexec /usr/bin/pgrep -s 0 "$@"\n'
+
     def __init__(self, env):
         home = Path(env["HOME"])
         prefs = home / "orca"
         prefs.mkdir()
         (prefs / "orca-customizations.py").write_text(self.LINE_BY_LINE)
+        tools = home / "bin"
+        tools.mkdir()
+        (tools / "pgrep").write_text(self.OWN_SESSION_PGREP)
+        os.chmod(tools / "pgrep", 0o755)
+        env = dict(env, PATH=f"{tools}:{env.get('PATH', '/usr/bin:/bin')}")
         self.log = home / "orca-debug.out"
         self.proc = subprocess.Popen(["orca", "--disable", "speech", "--disable", "braille",
                                       "--debug-file", str(self.log), "-u", str(prefs)],
@@ -155,13 +165,11 @@ class Orca:
         return self.log.read_text(errors="replace") if self.log.exists() else ""
 
     def wait_listening(self):
-        """Until orca listens to the applications' events (another orca of
-        the same user would make it end at once)."""
+        """Until orca listens to the applications' events."""
         wait_for("orca listening", lambda: self.proc.poll() is not None or
                  "ORCA: Startup complete" in self.text(), 30)
         if self.proc.poll() is not None:
-            raise AssertionError(f"orca ended ({self.proc.returncode}): another orca of this "
-                                 "user running?")
+            raise AssertionError(f"orca ended at its start ({self.proc.returncode})")
 
     def speech(self):
         """Every utterance so far, as orca logged it."""
