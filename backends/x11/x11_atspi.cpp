@@ -15,10 +15,10 @@
 // and deactivate, object:state-changed:active and focused, focus:, and
 // object:text-changed and text-caret-moved; the keys passed to the
 // registry's device event controller, as a screen reader's key echo and
-// commands need. Not implemented: EditableText, selections of the text
+// commands need (a key a reader takes for its own command does not reach
+// the form). Not implemented: EditableText, selections of the text
 // interface set by a reader (it reads the caret and the selection; it sets
-// neither), the key events' consumption (a reader's command key also reaches
-// the form).
+// neither).
 #include "backends/x11/x11_atspi.h"
 
 #include <X11/Xatom.h>
@@ -50,6 +50,8 @@ constexpr char kNullPath[] = "/org/a11y/atspi/null";
 constexpr char kCachePath[] = "/org/a11y/atspi/cache";
 constexpr char kRegistry[] = "org.a11y.atspi.Registry";
 constexpr char kDeviceEventController[] = "/org/a11y/atspi/registry/deviceeventcontroller";
+// The longest a key waits for the readers to have seen it.
+constexpr int kKeyWaitMs = 500;
 
 constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
 constexpr char kApplication[] = "org.a11y.atspi.Application";
@@ -134,7 +136,10 @@ dbus_uint32_t RoleOf(TAccessibleRole role) {
   X(dbus_message_set_no_reply) X(dbus_message_iter_init) X(dbus_message_iter_get_arg_type)     \
   X(dbus_message_iter_get_basic) X(dbus_message_iter_next) X(dbus_message_iter_init_append)     \
   X(dbus_message_iter_append_basic) X(dbus_message_iter_open_container)                       \
-  X(dbus_message_iter_close_container) X(dbus_message_iter_recurse)
+  X(dbus_message_iter_close_container) X(dbus_message_iter_recurse)                           \
+  X(dbus_connection_send_with_reply) X(dbus_connection_read_write_dispatch)                   \
+  X(dbus_pending_call_get_completed) X(dbus_pending_call_steal_reply)                         \
+  X(dbus_pending_call_cancel) X(dbus_pending_call_unref)
 
 struct Dbus {
 #define BQ_DBUS_POINTER(name) decltype(&::name) name = nullptr;
@@ -380,9 +385,15 @@ class Bridge final : public Service {
   // has handled it.
   bool TakeEvent(XEvent& event) override {
     if (event.xany.window != window_.Id()) return false;
-    if (event.type == KeyPress || event.type == KeyRelease) PassKey(event.xkey);
+    bool consumed = false;
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      // What the keys before it changed goes first: a reader ties a caret
+      // move or an echo to the last key it was given.
+      Sync();
+      consumed = PassKey(event.xkey);
+    }
     ScheduleSync();
-    return false;
+    return consumed;
   }
 
  private:
@@ -1092,9 +1103,13 @@ class Bridge final : public Service {
   }
 
   // A key to the registry, which hands it to the readers that listen for
-  // keys (their echo, their commands). Not waited for: the form has the key
-  // whatever a reader does with it.
-  void PassKey(XKeyEvent& event) {
+  // keys (their echo, their commands) and says whether one took it (a
+  // reader's own command): then the form does not see it. Waited for, as
+  // toolkits do, so that the reader has the key before the caret move or
+  // the text it makes; the calls that come meanwhile (the reader asking
+  // about the focus) are answered. At most kKeyWaitMs: a reader that hangs
+  // costs that much per key, no more.
+  bool PassKey(XKeyEvent& event) {
     char buffer[16] = {};
     KeySym keysym = NoSymbol;
     XKeyEvent copy = event;
@@ -1123,10 +1138,35 @@ class Bridge final : public Service {
       w.Flag(is_text);
       w.Close();
     }
-    api.dbus_message_set_no_reply(call, true);
-    api.dbus_connection_send(connection_, call, nullptr);
+    DBusPendingCall* pending = nullptr;
+    const bool sent = api.dbus_connection_send_with_reply(connection_, call, &pending, kKeyWaitMs);
     api.dbus_message_unref(call);
-    api.dbus_connection_flush(connection_);
+    if (!sent || !pending) return false;
+    const long until = NowMs() + kKeyWaitMs;
+    while (!api.dbus_pending_call_get_completed(pending) && connection_) {
+      const long left = until - NowMs();
+      if (left <= 0 || !api.dbus_connection_read_write_dispatch(connection_, static_cast<int>(left))) {
+        break;
+      }
+    }
+    bool consumed = false;
+    if (api.dbus_pending_call_get_completed(pending)) {
+      if (DBusMessage* reply = api.dbus_pending_call_steal_reply(pending)) {
+        DBusMessageIter it;
+        dbus_bool_t value = false;
+        if (api.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            api.dbus_message_iter_init(reply, &it) &&
+            api.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_BOOLEAN) {
+          api.dbus_message_iter_get_basic(&it, &value);
+        }
+        consumed = value;
+        api.dbus_message_unref(reply);
+      }
+    }
+    api.dbus_pending_call_cancel(pending);
+    api.dbus_pending_call_unref(pending);
+    if (connection_ && !api.dbus_connection_get_is_connected(connection_)) Drop();
+    return consumed;
   }
 
   State& state_;
