@@ -1315,6 +1315,18 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 os.chmod(path, 0o644)
             self.error_dialog_then_retry(run, b"11\r\n", writable, screenshot="error.png")
 
+    def test_the_error_box_opens_in_the_middle_of_the_screen(self):
+        # Its own area centred on the screen's, the manager's frame round it
+        # (openbox's title bar above), where the box has always opened.
+        with Launch() as run:
+            run.leave_answer(b"old\r\n", read_only=True)
+            run.click(CONFIRM)
+            box = wait_for("the error dialog", lambda: (error_boxes(run) or [None])[0])
+            self.wait_box_drawn(box)
+            x, y, w, h = geometry(box)
+            self.assertEqual((x, y), ((SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2),
+                             "where the box is (%d x %d)" % (w, h))
+
     def test_a_write_protected_folder_fails_visibly_and_a_retry_works(self):
         # root writes anywhere: run the program as nobody for this one.
         wrapper = []
