@@ -158,6 +158,7 @@ ErrorBox::ErrorBox(State& state, Faces& faces, const std::string& title, const s
   look.name = title;
   look.dialog = true;
   look.owner = owner;
+  look.client_placed = true;
   SetTopLevelProperties(state, window_->Id(), bounds, look);
   window_->Add(std::make_unique<Sign>(TRect{margin, margin, margin + icon, margin + icon}));
   const int text_left = margin + icon + gap;

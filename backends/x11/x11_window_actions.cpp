@@ -152,6 +152,12 @@ void SetTopLevelProperties(const State& state, Window window, const TRect& bound
   if (size) {
     size->flags = USPosition | PPosition | PMinSize | PMaxSize;
     size->x = bounds.Left, size->y = bounds.Top;
+    if (look.client_placed) {
+      // Static gravity: the client stays where it was created and the manager
+      // puts the frame round it, not at that corner.
+      size->flags |= PWinGravity;
+      size->win_gravity = StaticGravity;
+    }
     size->min_width = size->max_width = bounds.Width();
     size->min_height = size->max_height = bounds.Height();
     XSetWMNormalHints(d, window, size);

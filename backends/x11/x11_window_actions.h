@@ -52,6 +52,9 @@ struct WindowLook {
   bool borderless = false;
   bool dialog = false;  // a transient box above `owner`
   Window owner = None;
+  // The bounds are the client's own area, the frame to go round it (the error
+  // box); otherwise the frame's top left corner is put at theirs.
+  bool client_placed = false;
 };
 void SetTopLevelProperties(const State& state, Window window, const TRect& bounds,
                            const WindowLook& look);
