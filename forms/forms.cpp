@@ -270,6 +270,14 @@ void TForm::Close() {
   closing_ = false;
 }
 
+void TForm::MonitorsChangedEvent() {
+  if (!peer_ || !visible_) return;
+  const TPoint at = peer_->ScreenOrigin();
+  const TRect r = BoundsRect();
+  if (at.X != r.Left || at.Y != r.Top) SetBounds(at.X, at.Y, r.Width(), r.Height());
+  if (OnMonitorsChanged && Application) Application->Guard(OnMonitorsChanged);
+}
+
 void TForm::Perform(unsigned msg, std::uintptr_t wparam, std::intptr_t) {
   if (msg == WM_SYSCOMMAND && wparam == SC_DRAGMOVE && peer_) peer_->BeginUserMove();
 }

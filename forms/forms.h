@@ -240,6 +240,8 @@ class TForm : public TWinControl {
   TFormBorderStyle BorderStyle = TFormBorderStyle::bsSingle;
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
+  // The desktop's monitors or their work areas changed while the form is shown.
+  TNotifyEvent OnMonitorsChanged;
 
   // Client size; a borderless form's outer size is the same.
   int ClientWidth() const { return Width(); }
@@ -281,6 +283,12 @@ class TForm : public TWinControl {
   void ReleaseCapture() {}
 
   FormPeer* Peer() const { return peer_.get(); }
+
+  // Backend entry: the monitors or their work areas changed (a screen
+  // rotated or resized, a monitor added or gone, a panel's space changed).
+  // The form's bounds first take the window's place now (the user may have
+  // moved it since); then OnMonitorsChanged runs.
+  void MonitorsChangedEvent();
 
  protected:
   template <class T>

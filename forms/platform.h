@@ -38,6 +38,9 @@ class FormPeer {
   // press's own hold on the pointer and let the system move the window with
   // the mouse until the button is let go.
   virtual void BeginUserMove() = 0;
+  // Where the window's top-left corner is on the screen now: the user may
+  // have moved it since the form last placed it.
+  virtual TPoint ScreenOrigin() const = 0;
 };
 
 // What a backend found that leaves nothing to show. The start-up alone decides
@@ -94,7 +97,9 @@ class Platform {
   // usable window (none, the desktop itself, gone, unreadable).
   virtual std::optional<TRect> GetWindowRect(WindowHandle window) = 0;
   // The monitors a window of ours can be shown on, the primary one among them
-  // (on X: those of the screen the program is on). Never empty.
+  // (on X: those of the screen the program is on). Never empty. When they or
+  // their work areas change, the backend tells each shown form
+  // (TForm::MonitorsChangedEvent), which asks again.
   virtual std::vector<TMonitor> Monitors() = 0;
   // Hands the foreground to `window`; does nothing when it is 0 or gone.
   virtual void SetForegroundWindow(WindowHandle window) = 0;

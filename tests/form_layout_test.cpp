@@ -3,6 +3,7 @@
 // its glyphs and icons scale with the screen's density.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,46 +41,59 @@ TEST_F(Form, WithoutAUsableCallerOpensInTheMiddleOfTheWorkArea) {
   }
 }
 
-// Beside the caller even partly off the screen; only where no monitor would
-// show any of the window, in the middle of the monitor that shows most of the
-// caller, or of the primary one.
-TEST_F(Form, ThePlaceBesideTheCallerIsKeptUnlessNoMonitorShowsIt) {
-  const TMonitor left{{0, 0, 1024, 768}, {0, 0, 1024, 740}, true};
-  const TMonitor right{{1024, 0, 2944, 1080}, {1024, 0, 2944, 1040}, false};
-  const TMonitor shorter{{1024, 0, 2944, 800}, {1024, 0, 2944, 780}, false};
+// Beside the caller where all of the window shows; where some of it would be
+// cut off, moved by the least distance onto the work area of the monitor
+// that shows most of it, or of the caller's monitor when none shows any.
+TEST_F(Form, OpensBesideTheCallerMovedOnlyAsFarAsItTakesToShowWhole) {
+  const TMonitor small{{0, 0, 640, 480}, {0, 0, 640, 480}, true};
+  const TMonitor left{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true};
+  const TMonitor right{{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false};
+  const TMonitor portrait{{0, 0, 800, 1280}, {0, 0, 800, 1280}, true};
+  const TMonitor paneled{{0, 0, 1024, 768}, {0, 30, 1024, 740}, true};
+  const TMonitor tiny{{0, 0, 200, 100}, {0, 0, 200, 100}, true};
   const struct {
     const char* what;
     std::vector<TMonitor> monitors;
     TRect caller;
     int left, top;
   } cases[] = {
-      {"partly off the screen: not clamped", {left}, {900, 600, 1000, 700}, 980, 750},
-      {"the bottom-right corner",
-       {left},
+      {"whole on the screen: exactly beside", {paneled}, {100, 200, 500, 400}, 180, 350},
+      {"640 x 480, the bottom rows cut", {small}, {100, 250, 500, 450}, 180, 480 - 169},
+      {"side by side, the shorter monitor's bottom edge",
+       {left, right},
+       {300, 600, 700, 700},
+       380,
+       800 - 169},
+      {"portrait, the button bar off the bottom",
+       {portrait},
+       {100, 1000, 500, 1100},
+       180,
+       1280 - 169},
+      {"the caller partly off the left edge", {left}, {-200, 300, 100, 500}, 0, 450},
+      {"partly off the top", {left}, {200, -200, 500, 0}, 280, 0},
+      {"under a panel at the top", {paneled}, {0, -140, 300, 0}, 80, 30},
+      {"in the bottom-right corner: into the corner",
+       {paneled},
        {1000, 700, 1024, 768},
-       (1024 - 286) / 2,
-       (740 - 169) / 2},
-      {"off every monitor",
+       1024 - 286,
+       740 - 169},
+      {"across the seam of two monitors: nothing is cut",
        {left, right},
-       {5000, 5000, 5400, 5300},
-       (1024 - 286) / 2,
-       (740 - 169) / 2},
-      {"the corner of the second monitor",
+       {1100, 100, 1500, 400},
+       1180,
+       250},
+      {"across the seam, mostly on the second", {left, right}, {1150, 700, 1300, 800}, 1280, 850},
+      {"off every monitor: onto the caller's",
        {left, right},
-       {2900, 1000, 2944, 1080},
-       1024 + (1920 - 286) / 2,
-       (1040 - 169) / 2},
-      {"across both, mostly on the second",
-       {left, shorter},
-       {900, 700, 1200, 800},
-       1024 + (1920 - 286) / 2,
-       (780 - 169) / 2},
-      {"the primary listed last",
+       {3000, 1000, 3200, 1080},
+       3200 - 286,
+       1080 - 169},
+      {"caller and window off every monitor: onto the primary",
        {right, left},
-       {-900, -700, -100, -100},
-       (1024 - 286) / 2,
-       (740 - 169) / 2},
-      {"beside a caller on the second monitor", {left, right}, {1100, 100, 1500, 400}, 1180, 250},
+       {-900, -700, -800, -600},
+       0,
+       0},
+      {"larger than the work area: its top-left corner on it", {tiny}, {50, 50, 100, 80}, 0, 0},
   };
   for (const auto& c : cases) {
     platform.monitors = c.monitors;
@@ -87,6 +101,53 @@ TEST_F(Form, ThePlaceBesideTheCallerIsKeptUnlessNoMonitorShowsIt) {
     TNolt* f = app.CreateForm<TNolt>();
     EXPECT_EQ(f->Left(), c.left) << c.what;
     EXPECT_EQ(f->Top(), c.top) << c.what;
+  }
+}
+
+// A change of the monitors while the window is up fits it again from where
+// it is, the place the user dragged it to included, and only if it is cut.
+TEST_F(Form, IsFittedAgainWhenTheMonitorsChange) {
+  const TMonitor landscape{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true};
+  const TMonitor rotated{{0, 0, 800, 1280}, {0, 0, 800, 1280}, true};
+  const TMonitor panel_on_the_left{{0, 0, 1280, 800}, {40, 0, 1280, 800}, true};
+  const TMonitor second{{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false};
+  const struct {
+    const char* what;
+    std::vector<TMonitor> before, after;
+    std::optional<TPoint> dragged_to;
+    int left, top;
+  } cases[] = {
+      {"a rotation cuts its right side", {landscape}, {rotated}, {}, 800 - 286, 550},
+      {"a rotation that leaves it whole", {landscape}, {rotated}, TPoint{100, 300}, 100, 300},
+      {"dragged, then the rotation cuts it",
+       {landscape},
+       {rotated},
+       TPoint{900, 100},
+       800 - 286,
+       100},
+      {"a panel takes the space it is on",
+       {landscape},
+       {panel_on_the_left},
+       TPoint{10, 100},
+       40,
+       100},
+      {"the monitor it was dragged to is gone",
+       {landscape, second},
+       {landscape},
+       TPoint{2000, 900},
+       1280 - 286,
+       800 - 169},
+  };
+  for (const auto& c : cases) {
+    platform.monitors = c.before;
+    platform.windows[kCaller] = {692, 400, 900, 500};
+    TNolt& f = Start();
+    ASSERT_EQ(f.Left(), 772) << c.what;
+    platform.dragged_to = c.dragged_to;
+    platform.ChangeMonitors(c.after);
+    EXPECT_EQ(f.Left(), c.left) << c.what;
+    EXPECT_EQ(f.Top(), c.top) << c.what;
+    f.Hide();
   }
 }
 

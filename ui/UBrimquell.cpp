@@ -8,6 +8,7 @@
 #include "ui/launch_settings.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
+#include "ui/placement.h"
 
 namespace bq {
 
@@ -38,6 +39,7 @@ TNolt::TNolt() : TForm(d::kNolt.name) {
   Font.Color = d::kFontColor;
   OnCreate = [this] { FormCreate(); };
   OnClose = [this](TCloseAction& action) { FormClose(action); };
+  OnMonitorsChanged = [this] { FormMonitorsChanged(); };
 
   Panel5 = MakePanelLook(Make<TPanel>(this, d::kPanel5.name));
   Place(Panel5, d::kPanel5);
@@ -109,34 +111,30 @@ void TNolt::PlaceWindow() {
   Platform& sys = Sys();
   const std::vector<TMonitor> monitors = sys.Monitors();
   const auto caller = sys.GetWindowRect(LaunchSettings.CallerWindow);
+  TRect placed;
   if (caller) {
-    const TRect placed{caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY,
+    // Beside the caller, moved only as far as it takes for none of it to be
+    // cut off: a keyboard user cannot drag it back.
+    const TRect beside{caller->Left + d::kCallerOffsetX, caller->Top + d::kCallerOffsetY,
                        caller->Left + d::kCallerOffsetX + Width(),
                        caller->Top + d::kCallerOffsetY + Height()};
-    // Not clamped to the screen: the caller chose where its window is. Only a
-    // place that no monitor shows at all is given up.
-    if (std::any_of(monitors.begin(), monitors.end(),
-                    [&](const TMonitor& m) { return OverlapArea(m.Bounds, placed) > 0; })) {
-      SetBounds(placed.Left, placed.Top, Width(), Height());
-      return;
-    }
+    placed = ui::FitOnScreen(beside, monitors, caller);
+  } else if (const TMonitor* home = ui::CallerMonitor(monitors, std::nullopt)) {
+    placed = ui::CentredIn(home->WorkArea, Width(), Height());
+  } else {
+    return;  // nowhere to show anything: the designed place stays
   }
-  // The middle of the work area of the monitor that shows most of the caller,
-  // else of the primary one.
-  const TMonitor* home = nullptr;
-  long long most = 0;
-  for (const TMonitor& m : monitors) {
-    const long long shown = caller ? OverlapArea(m.Bounds, *caller) : 0;
-    if (shown > most) most = shown, home = &m;
-  }
-  for (const TMonitor& m : monitors) {
-    if (!home && m.Primary) home = &m;
-  }
-  if (!home && !monitors.empty()) home = &monitors.front();
-  if (!home) return;  // nowhere to show anything: the designed place stays
-  const TRect& area = home->WorkArea;
-  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
-            Width(), Height());
+  SetBounds(placed.Left, placed.Top, Width(), Height());
+}
+
+void TNolt::FormMonitorsChanged() {
+  // Fitted again from where it is now: a place the user dragged it to
+  // stands unless the new layout cuts it.
+  Platform& sys = Sys();
+  const TRect now{Left(), Top(), Left() + Width(), Top() + Height()};
+  const TRect fitted =
+      ui::FitOnScreen(now, sys.Monitors(), sys.GetWindowRect(LaunchSettings.CallerWindow));
+  if (!(fitted == now)) SetBounds(fitted.Left, fitted.Top, Width(), Height());
 }
 
 void TNolt::DrawChallenge() {

@@ -30,6 +30,7 @@ class TNolt : public TForm {
   void SpeedButton1Click();  // refresh: draw again, the typed answer stays
   void Panel1MouseDown(TMouseButton button, int x, int y);  // any button: move the window
   void FormClose(TCloseAction& action);                     // every close: hand the foreground back
+  void FormMonitorsChanged();  // the screen's layout changed: fitted again where it is
 
  private:
   void PlaceWindow();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace bq::null {
 
@@ -18,12 +19,21 @@ std::string Hex(std::uintptr_t v) {
   return buf;
 }
 
+}  // namespace
+
 class NullFormPeer : public FormPeer {
  public:
-  explicit NullFormPeer(NullPlatform& platform) : p_(platform) {}
+  NullFormPeer(NullPlatform& platform, TForm& form) : p_(platform), form_(form) {
+    p_.forms_.push_back(&form_);
+  }
+  ~NullFormPeer() override {
+    p_.forms_.erase(std::find(p_.forms_.begin(), p_.forms_.end(), &form_));
+  }
   void Show() override { p_.log.push_back("show"); }
   void Hide() override { p_.log.push_back("hide"); }
-  void ControlChanged(TControl&) override {}
+  void ControlChanged(TControl& c) override {
+    if (&c == &form_) p_.dragged_to.reset();  // where the form puts it now
+  }
   void Invalidate(TControl& c) override { p_.log.push_back("invalidate " + c.Name()); }
   void SetFocus(TWinControl& c) override { p_.log.push_back("focus " + c.Name()); }
   std::string EditText(const TEdit& edit) const override {
@@ -32,12 +42,14 @@ class NullFormPeer : public FormPeer {
   }
   void SetEditText(TEdit& edit, const std::string& text) override { p_.edit_texts[&edit] = text; }
   void BeginUserMove() override { p_.log.push_back("begin move"); }
+  TPoint ScreenOrigin() const override {
+    return p_.dragged_to.value_or(TPoint{form_.Left(), form_.Top()});
+  }
 
  private:
   NullPlatform& p_;
+  TForm& form_;
 };
-
-}  // namespace
 
 void NullPlatform::FireTimers() {
   for (TTimer* t : EnabledTimers()) t->TimerEvent();
@@ -63,8 +75,13 @@ CannotShow NullPlatform::ReadyToShow() {
   return on_ready;
 }
 
-std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm&) {
-  return std::make_unique<NullFormPeer>(*this);
+std::unique_ptr<FormPeer> NullPlatform::CreateFormPeer(TForm& form) {
+  return std::make_unique<NullFormPeer>(*this, form);
+}
+
+void NullPlatform::ChangeMonitors(std::vector<TMonitor> now) {
+  monitors = std::move(now);
+  for (TForm* form : std::vector<TForm*>(forms_)) form->MonitorsChangedEvent();
 }
 
 std::unique_ptr<TBitmap> NullPlatform::CreateBitmap(int width, int height) {

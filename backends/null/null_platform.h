@@ -67,6 +67,9 @@ class NullPlatform : public Platform {
   CannotShow on_connect;  // what Connect reports
   CannotShow on_ready;    // what ReadyToShow reports
   std::uint32_t clock = 12345;
+  // Where the user dragged the shown window (the form is not told); unset:
+  // where the form put it.
+  std::optional<TPoint> dragged_to;
 
   // --- what happened, in order: "show", "hide", "focus Edit1", "invalidate Image1",
   // "timer Timer1 on 50", "timer Timer1 off", "foreground 0x10", "error <title>: <text>",
@@ -79,6 +82,8 @@ class NullPlatform : public Platform {
   void Type(TEdit& edit, const std::string& text);
   void Click(TSpeedButton& button) { button.ClickEvent(); }
   void MouseDown(TControl& control, TMouseButton button) { control.MouseDownEvent(button, 1, 1); }
+  // The monitors are `now` from here on, and every shown form hears of it.
+  void ChangeMonitors(std::vector<TMonitor> now);
   std::vector<TTimer*> EnabledTimers() const;
 
   // --- Platform
@@ -112,6 +117,8 @@ class NullPlatform : public Platform {
  private:
   FileOps& files_;
   std::vector<TTimer*> timers_;
+  std::vector<TForm*> forms_;  // those with a peer
+  friend class NullFormPeer;
 };
 
 }  // namespace bq::null

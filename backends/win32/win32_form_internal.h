@@ -50,6 +50,7 @@ class Win32FormPeer : public FormPeer, public AccessibleHost {
   std::string EditText(const TEdit& edit) const override;
   void SetEditText(TEdit& edit, const std::string& text) override;
   void BeginUserMove() override;
+  TPoint ScreenOrigin() const override;
 
   const TForm& AccessibleForm() const override { return form_; }
   HWND AccessibleWindow(const TControl& control) const override { return WindowOf(control); }

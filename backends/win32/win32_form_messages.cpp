@@ -267,6 +267,14 @@ LRESULT Win32FormPeer::OnForm(ControlWindow& w, UINT msg, WPARAM wparam, LPARAM 
         if (const HWND focus = WindowOf(*form_.ActiveControl())) ::SetFocus(focus);
       }
       return 0;
+    case WM_DISPLAYCHANGE:
+      // A monitor's resolution or orientation changed, or a monitor came or went.
+      form_.MonitorsChangedEvent();
+      break;
+    case WM_SETTINGCHANGE:
+      // A task bar or a docked tool bar took or gave back space.
+      if (wparam == SPI_SETWORKAREA) form_.MonitorsChangedEvent();
+      break;
     default:
       break;
   }

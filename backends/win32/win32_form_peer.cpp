@@ -236,6 +236,12 @@ void Win32FormPeer::BeginUserMove() {
   ::SendMessageW(form_window_.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
+TPoint Win32FormPeer::ScreenOrigin() const {
+  RECT r;
+  if (!form_window_ || !::GetWindowRect(form_window_.get(), &r)) return {form_.Left(), form_.Top()};
+  return {r.left, r.top};
+}
+
 std::unique_ptr<FormPeer> CreateWin32FormPeer(HINSTANCE instance, TForm& form, HWND owner) {
   return std::make_unique<Win32FormPeer>(instance, form, owner);
 }
