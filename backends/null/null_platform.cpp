@@ -1,7 +1,8 @@
 // The null backend's peer and platform: everything is a line in the log.
 // What this backend honours of the widget layer: show and hide, focus, an
 // image's or a button's repaint, BeginUserMove and the timers, each logged;
-// the answer field's text, held. It draws nothing, so no property that only
+// the answer field's text, held; the monitors' changes and a drag's place,
+// as the test makes them. It draws nothing, so no property that only
 // changes the look is read.
 #include "backends/null/null_platform.h"
 

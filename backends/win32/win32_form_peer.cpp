@@ -4,7 +4,9 @@
 // goes through the wide API, so the built-in Russian texts show whatever the
 // ANSI code page is.
 // What this backend honours of the widget layer:
-//   form           bounds, Caption (the window text), Color, BorderStyle, close requests;
+//   form           bounds, Caption (the window text), Color, BorderStyle, close requests,
+//                  the monitors' changes (WM_DISPLAYCHANGE, the work area's
+//                  WM_SETTINGCHANGE), where it is now;
 //                  its window class is the form's own, T and its name (TNolt)
 //   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
 //   TImage         bounds, the picture, OnMouseDown

@@ -625,7 +625,8 @@ class WindowsExamples(Scratch):
 # What the Linux program may need: what every X desktop has. The C++ runtime,
 # linked in, names the dynamic loader itself (for its thread-local storage).
 DESKTOP_LIBRARIES = {"libX11.so.6", "libxcb.so.1", "libXrender.so.1", "libXft.so.2",
-                     "libXinerama.so.1", "libfontconfig.so.1", "libfreetype.so.6",
+                     "libXinerama.so.1", "libXrandr.so.2", "libfontconfig.so.1",
+                     "libfreetype.so.6",
                      "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6",
                      "ld-linux-x86-64.so.2"}
 

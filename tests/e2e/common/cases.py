@@ -37,14 +37,17 @@ class Part:
     (openbox, another that scripts/with-xvfb starts, or None),
     anything else the suite's around_part sets up for it (`setting`), and what
     it shares with other parts that makes them take turns (`serial`, any name:
-    for example one Wine prefix, whose server and windows all its parts see).
+    for example one Wine prefix, whose server and windows all its parts see),
+    and whether its X server has monitors that xrandr sets up (`monitors`:
+    Xorg with the dummy driver, in place of Xvfb).
     With `split`, its cases are dealt out in turn to that many parts, NAME-1,
     NAME-2 and so on, which run at the same time like any others."""
 
     def __init__(self, name, cases, window_manager="openbox", setting=None, serial=None,
-                 split=1):
+                 split=1, monitors=False):
         self.name, self.cases, self.window_manager = name, cases, window_manager or None
         self.setting, self.serial, self.split = setting, serial, split
+        self.monitors = monitors
         self.share = (0, 1)  # this part's cases: every share[1]-th, from share[0]
 
     def pieces(self):
@@ -53,7 +56,7 @@ class Part:
         out = []
         for k in range(self.split):
             piece = Part("%s-%d" % (self.name, k + 1), self.cases, self.window_manager,
-                         self.setting, self.serial)
+                         self.setting, self.serial, monitors=self.monitors)
             piece.share = (k, self.split)
             out.append(piece)
         return out
@@ -146,7 +149,7 @@ def _end_group(proc):
 def _run_part(script, part, names, env, part_timeout):
     """One part on a display of its own: (exit status, its whole output, seconds)."""
     wm = ["--wm", part.window_manager] if part.window_manager else ["--no-wm"]
-    cmd = [str(ROOT / "scripts" / "with-xvfb")] + wm
+    cmd = [str(ROOT / "scripts" / "with-xvfb")] + wm + (["--monitors"] if part.monitors else [])
     cmd += ["--", sys.executable, "-u", str(Path(script).resolve()), "--part", part.name, *names]
     started = time.monotonic()
     with tempfile.TemporaryFile() as out:

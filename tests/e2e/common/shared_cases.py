@@ -23,6 +23,25 @@ IMAGE = (140, 70)
 BOTTOM_BAR = (195, 150)  # between the answer field and the buttons
 PANEL_RGB = (91, 123, 178)  # the panels' colour, under the buttons' glyphs too
 
+# Where the window opens on the monitors, with no manager to move it: (what,
+# the monitors as (mode, left, top), the first the primary one; the caller's
+# (left, top, width, height); where the window's top-left goes; the monitors
+# a change makes while it is open, or None; where it goes then). Where all of
+# it would show, exactly 80 right of and 150 below the caller; else moved by
+# the least distance onto the monitor that shows most of it.
+PLACEMENT = [
+    ("a screen of 640 x 480", [("640x480", 0, 0)], (100, 250, 400, 200), (180, 311), None, None),
+    ("1280 x 800 beside 1920 x 1080", [("1280x800", 0, 0), ("1920x1080", 1280, 0)],
+     (300, 600, 400, 100), (380, 631), None, None),
+    ("portrait 800 x 1280", [("800x1280", 0, 0)], (100, 1000, 400, 100), (180, 1111), None, None),
+    ("a caller partly off the left edge", [("1280x1024", 0, 0)], (-200, 300, 300, 200),
+     (0, 450), None, None),
+    ("rotated while open", [("1280x800", 0, 0)], (692, 400, 200, 100), (772, 550),
+     [("800x1280", 0, 0)], (514, 550)),
+    ("whole on the second monitor: beside", [("1280x800", 0, 0), ("1920x1080", 1280, 0)],
+     (1500, 100, 400, 300), (1580, 250), None, None),
+]
+
 
 class Driver:
     """What the shared cases do to a program. A run is what launch() yields."""
@@ -125,6 +144,24 @@ class Driver:
         """A context manager: the desktop at `ppi` for the launches in it."""
         raise NotImplementedError
 
+    def launch_beside(self, case, rect):
+        """A context manager: a copy started by a caller at `rect` (left, top,
+        width, height), yielding once its window is up with the keys in the
+        field; not waiting for the picture, which may be off the screen."""
+        raise NotImplementedError
+
+    def controls(self, run):
+        """The answer field's and the two buttons' rectangles, in window coordinates."""
+        raise NotImplementedError
+
+    def wait_monitors(self, rects):
+        """Waits until the program would read the monitors `rects` (left, top,
+        right, bottom each) that the X server now has."""
+
+    # Why the program cannot be told of a change of the monitors while it
+    # runs, where it cannot; None where it can.
+    unseen_layout_changes = None
+
     def ink_right(self, shot, image):
         """The rightmost column of the picture (a rectangle of `shot`) with
         character ink in it, or -1."""
@@ -201,6 +238,59 @@ class SharedNoWindowManagerCases(_Shared):
 
     def test_no_wm_without_a_caller_the_window_opens_in_the_middle_and_confirms(self):
         self.without_a_caller([("confirm", b"12\r\n")])
+
+
+class SharedPlacementCases(_Shared):
+    """On a server whose monitors the case sets up (a part with monitors=True),
+    with no window manager: where the window goes is the program's alone, and
+    each monitor's work area is the whole monitor."""
+
+    def on_a_monitor(self, run, where, what):
+        """The window is at `where`, and the answer field and both buttons are
+        each wholly on a monitor."""
+        d = self.driver
+        self.wait_origin(run, where, what)
+        shown = x11.monitors()
+        x, y = where
+        for name, (left, top, w, h) in zip(("the field", "refresh", "confirm"), d.controls(run)):
+            r = (x + left, y + top, x + left + w, y + top + h)
+            self.assertTrue(any(m[0] <= r[0] and m[1] <= r[1] and r[2] <= m[2] and r[3] <= m[3]
+                                for m in shown), "%s: %s %r is on no monitor of %r"
+                            % (what, name, r, shown))
+
+    def placement_table(self, changes):
+        """The rows of PLACEMENT with a change while open, or those without."""
+        d = self.driver
+        try:
+            for what, heads, caller, where, after, then in PLACEMENT:
+                if bool(after) != changes:
+                    continue
+                with self.subTest(what):
+                    x11.set_monitors(heads)
+                    d.wait_monitors(x11.monitors())
+                    with d.launch_beside(self, caller) as run:
+                        shot = "placement-%s.png" % what.split(":")[0].replace(" ", "-")
+                        try:
+                            self.on_a_monitor(run, where, "where it opens")
+                            if after:
+                                x11.set_monitors(after)
+                                self.on_a_monitor(run, then, "after the change")
+                        finally:
+                            edges = x11.monitors()
+                            screen.grab((0, 0, max(m[2] for m in edges),
+                                         max(m[3] for m in edges)), shot)
+                        d.type(run, "7")
+                        self.confirm_expecting(run, b"7\r\n")
+        finally:
+            x11.set_monitors([("1280x1024", 0, 0)])
+
+    def test_the_field_and_both_buttons_open_on_a_monitor(self):
+        self.placement_table(changes=False)
+
+    def test_the_field_and_both_buttons_stay_on_a_monitor_when_the_monitors_change(self):
+        if self.driver.unseen_layout_changes:
+            self.skipTest(self.driver.unseen_layout_changes)
+        self.placement_table(changes=True)
 
 
 class SharedCases(_Shared):

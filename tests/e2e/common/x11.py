@@ -57,6 +57,44 @@ def root_property(name):
     return sh("xprop", "-root", name, check=False).stdout.decode()
 
 
+# The outputs of Xorg's dummy driver (scripts/xorg-dummy.conf) the layouts use.
+DUMMY_OUTPUTS = ("DUMMY0", "DUMMY1")
+
+
+def set_monitors(heads):
+    """Makes the monitors of a server with the dummy driver (a part with
+    monitors=True) `heads`: (mode "WxH", left, top) each, the first the
+    primary one, and the screen just as large as they need."""
+    width = max(x + int(mode.split("x")[0]) for mode, x, _ in heads)
+    height = max(y + int(mode.split("x")[1]) for mode, _, y in heads)
+    args = ["--fb", "%dx%d" % (width, height)]
+    for i, output in enumerate(DUMMY_OUTPUTS):
+        if i < len(heads):
+            mode, x, y = heads[i]
+            # A second output lists no modes until it is given one; given again it says so.
+            sh("xrandr", "--addmode", output, mode, check=False)
+            args += ["--output", output, "--mode", mode, "--pos", "%dx%d" % (x, y)]
+            if i == 0:
+                args.append("--primary")
+        else:
+            args += ["--output", output, "--off"]
+    sh("xrandr", *args)
+    expected = sorted((x, y, x + int(m.split("x")[0]), y + int(m.split("x")[1]))
+                      for m, x, y in heads)
+    wait_for("the monitors %r" % (heads,), lambda: sorted(monitors()) == expected)
+
+
+def monitors():
+    """The server's monitors as RandR lists them: (left, top, right, bottom) each."""
+    out = []
+    for line in sh("xrandr", "--listmonitors").stdout.decode().splitlines()[1:]:
+        # " 0: +*DUMMY0 1280/339x800/212+0+0  DUMMY0"
+        size, x, y = line.split()[2].split("+")
+        w, h = (int(v.split("/")[0]) for v in size.split("x"))
+        out.append((int(x), int(y), int(x) + w, int(y) + h))
+    return out
+
+
 def window_exists(window_id):
     return sh("xwininfo", "-id", window_id, check=False).returncode == 0
 

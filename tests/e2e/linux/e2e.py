@@ -670,6 +670,14 @@ class LinuxDriver(shared_cases.Driver):
     def launch(self, case, caller=True, cwd=None, text=None):
         return self.Drawn(self.ppi, args=[] if text is None else [text], caller=caller, cwd=cwd)
 
+    def launch_beside(self, case, rect):
+        left, top, width, height = rect
+        return Launch(geometry_spec="%dx%d+%d+%d" % (width, height, left, top))
+
+    def controls(self, run):
+        return [scaled(r, self.ppi) for r in ((4, 138, 176, 19), (210, 131, 33, 32),
+                                              (251, 131, 32, 32))]
+
     class Drawn(Launch):
         """A launch once its first image is drawn, at the desktop's density."""
 
@@ -2173,36 +2181,36 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
                     if line.strip().startswith(("Width:", "Height:"))]
             self.assertEqual(size, [WIDTH, HEIGHT])
 
-    def test_no_wm_the_window_is_beside_the_caller_unclamped_unless_no_part_would_show(self):
+    def test_no_wm_beside_a_caller_at_the_edge_the_window_moves_just_onto_the_screen(self):
         # No manager pulls a window back onto the screen here. (caller, where
-        # the window goes): partly off the top beside it stays there, header
-        # and all; in the bottom-right corner the place beside it is off the
-        # screen.
-        middle = ((SCREEN[0] - WIDTH) // 2, (SCREEN[1] - HEIGHT) // 2)
-        table = [("partly-off", "300x200+200+-200", (280, -50)),
-                 ("corner", "100x60+1180+964", middle)]
+        # the window goes): partly off the top beside it, down to the top
+        # edge; in the bottom-right corner, where no part of it would show,
+        # into that corner.
+        table = [("partly-off", "300x200+200+-200", (280, 0)),
+                 ("corner", "100x60+1180+964", (SCREEN[0] - WIDTH, SCREEN[1] - HEIGHT))]
         for what, spec, where in table:
             with self.subTest(what), Launch(geometry_spec=spec) as run:
                 self.assertEqual(geometry(run.window), where + (WIDTH, HEIGHT), "the window")
-                # Only the part of the image on the screen can be looked at.
                 left, top = where[0] + IMAGE[0], where[1] + IMAGE[1]
-                screen.wait_challenge((left, max(top, 0), IMAGE[2], top + IMAGE[3] - max(top, 0)))
+                screen.wait_challenge((left, top, IMAGE[2], IMAGE[3]))
                 screen.grab((0, 0) + SCREEN, "no-wm-%s-caller.png" % what)
                 run.type("3")
                 self.confirm_and_check(run, b"3\r\n")
 
     def test_on_the_second_x_screen_the_window_is_on_that_screen(self):
-        # (caller or none, why): the place beside a caller in the corner is off
-        # the 800 x 600 screen; without a caller the middle is that screen's,
+        # (caller or none, where the window goes): the place beside a caller
+        # in the corner is off the 800 x 600 screen, and the window goes into
+        # that screen's corner; without a caller the middle is that screen's,
         # not the first one's.
-        table = [("corner caller", dict(geometry_spec="100x60+690+530")),
-                 ("no caller", dict(caller=False))]
+        table = [("corner caller", dict(geometry_spec="100x60+690+530"),
+                  (800 - WIDTH, 600 - HEIGHT)),
+                 ("no caller", dict(caller=False), ((800 - WIDTH) // 2, (600 - HEIGHT) // 2))]
         with x11.private_server(["1280x1024x24", "800x600x24"]) as (env, _):
             with on_display(env["DISPLAY"] + ".1"):
-                for what, options in table:
+                for what, options, where in table:
                     with self.subTest(what), Launch(**options) as run:
-                        self.assertEqual(geometry(run.window), ((800 - WIDTH) // 2,
-                                         (600 - HEIGHT) // 2, WIDTH, HEIGHT), "the window")
+                        self.assertEqual(geometry(run.window), where + (WIDTH, HEIGHT),
+                                         "the window")
                         run.wait_challenge()
                         screen.grab((0, 0, 800, 600), "second-screen-%s.png" % what.split()[0])
                         run.type("4")
@@ -2568,6 +2576,12 @@ class ThreadSanitizerCases(LinuxCase):
         self.check_no_report(log)
 
 
+class PlacementCases(shared_cases.SharedPlacementCases, LinuxCase):
+    """The monitors set up by RandR, on Xorg's dummy driver, with no manager."""
+
+    driver = LinuxDriver()
+
+
 def wm_name():
     return sh("wmctrl", "-m").stdout.decode().split("\n")[0].split()[1].lower()
 
@@ -2577,6 +2591,7 @@ if __name__ == "__main__":
         # One part: its error boxes are compared with the ones its earlier cases showed.
         cases.Part("wm", WindowManagerCases),
         cases.Part("nowm", NoWindowManagerCases, window_manager=None),
+        cases.Part("monitors", PlacementCases, window_manager=None, monitors=True),
         cases.Part("i3", UnframedExtentsCases, window_manager="i3"),
         cases.Part("xfwm4", QuickClickCases, window_manager="xfwm4"),
         cases.Part("icewm", QuickClickCases, window_manager="icewm"),

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "run") return Run(argc, argv);
   if (command == "inspect") return Inspect();
+  if (command == "monitors") return Monitors();
   if (command == "dialog") return Dialog(argc, argv);
   if (command == "hold") return Hold(argc, argv);
   if (command == "close") return Close();

@@ -36,6 +36,7 @@ int Popup();
 
 // caller_probes.cpp
 int Inspect();
+int Monitors();
 int Dialog(int argc, char** argv);
 int Resources(int argc, char** argv);
 int Tooltip();

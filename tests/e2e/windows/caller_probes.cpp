@@ -22,6 +22,22 @@ BOOL CALLBACK ReportChild(HWND child, LPARAM top) {
   return TRUE;
 }
 
+BOOL CALLBACK ReportMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetMonitorInfoW(monitor, &info)) return TRUE;
+  const RECT &m = info.rcMonitor, &w = info.rcWork;
+  Say("monitor %ld %ld %ld %ld work %ld %ld %ld %ld", m.left, m.top, m.right, m.bottom, w.left,
+      w.top, w.right, w.bottom);
+  return TRUE;
+}
+
+// monitors: each monitor and its work area, as the program reads them.
+int Monitors() {
+  ::EnumDisplayMonitors(nullptr, nullptr, ReportMonitor, 0);
+  return 0;
+}
+
 // inspect: the program's window, its controls, the focus and the desktop.
 int Inspect() {
   HWND form = WaitFor(FindForm, 5000);

@@ -413,6 +413,35 @@ class WindowsDriver(shared_cases.Driver):
     def copy(self, case):
         return shared_cases.copy_of(case, PROGRAM, parent=WORK, prefix="app-")
 
+    class Beside(Launch):
+        """A launch once its window has the keys in the field, drawn or not."""
+
+        def __init__(self, rect):
+            super().__init__(rect=rect, wait_drawn=False)
+
+        def start(self):
+            super().start()
+            wait_for_the_field("the window with the focus in the answer field")
+
+    def launch_beside(self, case, rect):
+        return self.Beside(rect)
+
+    def controls(self, run):
+        w = run.inspect()
+        return [w.child("Edit")[1:5]] + [c[1:5] for c in w.children if c[0] == "BrimquellButton"]
+
+    def wait_monitors(self, rects):
+        # Wine's desktop process reads RandR's new layout on its own time.
+        def seen():
+            return sorted(tuple(map(int, v[:4])) for k, v in fixture("monitors") if k == "monitor")
+        wait_for("Wine to see the monitors %r" % (rects,), lambda: seen() == sorted(rects),
+                 timeout=20, step=0.2)
+
+    # Measured with a probe window: Wine 8 takes RandR's new layout into its
+    # monitor list, but tells no window (no WM_DISPLAYCHANGE, no WM_SETTINGCHANGE).
+    unseen_layout_changes = ("Wine sends no WM_DISPLAYCHANGE for a change of the monitors "
+                             "made outside it (xrandr)")
+
     def run_copy(self, exe, *args):
         return wine(exe, *args, timeout=20).returncode
 
@@ -1482,20 +1511,20 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, WindowsCase)
                    winpath(d / "cmdline.bin"), "--second", timeout=30).stdout
         self.assertEqual(dict(report(out))["exit"], ["0", "foreground", "second"])
 
-    def test_a_caller_no_monitor_would_show_the_window_beside_centres_it(self):
+    def test_a_caller_in_the_corner_puts_it_in_the_corner_and_a_minimised_one_in_the_middle(self):
         # No manager pulls a window back onto the screen here. (caller
-        # rectangle, why): in the bottom-right corner the place beside it is
-        # off the screen; a minimised caller's rectangle is the system's
-        # parking place far off screen.
-        table = [("corner", (1200, 990, 80, 34), []), ("minimised", CALLER_RECT, ["--minimized"])]
-        for what, rect, args in table:
+        # rectangle, where in the work area): in the bottom-right corner the
+        # place beside it is off the screen, and the window goes just into
+        # that corner; a minimised caller's rectangle is the system's parking
+        # place far off screen: no caller, the middle.
+        table = [("corner", (1200, 990, 80, 34), [], lambda l, t, r, b: (r - 286, b - 169)),
+                 ("minimised", CALLER_RECT, ["--minimized"],
+                  lambda l, t, r, b: (l + (r - l - 286) // 2, t + (b - t - 169) // 2))]
+        for what, rect, args, where in table:
             with self.subTest(caller=what):
                 with Launch(rect=rect, args=args) as run:
                     w = run.inspect()
-                    l, t, r, b = w.workarea
-                    self.assertEqual((w.left, w.top),
-                                     (l + (r - l - 286) // 2, t + (b - t - 169) // 2),
-                                     "the window is not in the middle of the work area")
+                    self.assertEqual((w.left, w.top), where(*w.workarea), "where the window is")
                     screen.grab((0, 0, 1280, 1024), "no-wm-%s-caller.png" % what)
                     run.type(w, "3")
                     run.confirm(w)
@@ -1517,6 +1546,13 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, WindowsCase)
                     route(run, w)
                     self.assertEqual(run.finish(), (0, "caller"))
                     self.assertEqual(run.answer.exists(), route is confirm)
+
+
+class PlacementCases(shared_cases.SharedPlacementCases, WindowsCase):
+    """The monitors set up by RandR, on Xorg's dummy driver, with no manager:
+    under one, Wine hands a top-level window's place to the manager."""
+
+    driver = WindowsDriver()
 
 
 class HandBackCases(WindowsCase):
@@ -1687,6 +1723,7 @@ if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "windows", [
         cases.Part("wm", WindowManagerCases, split=3),
         cases.Part("nowm", NoWindowManagerCases, window_manager=None, split=2),
+        cases.Part("monitors", PlacementCases, window_manager=None, monitors=True),
         cases.Part("metacity", HandBackCases, window_manager="metacity"),
         cases.Part("shell", ShellDesktopCases, window_manager=None, setting="shell"),
     ] + [cases.Part(f"{fonts}-{cp}", CodePageCases, setting=(fonts, cp))
