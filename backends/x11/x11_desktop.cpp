@@ -4,12 +4,13 @@
 #include "backends/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
-#include <X11/extensions/Xinerama.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "backends/x11/x11_geometry.h"
 #include "backends/x11/x11_state.h"
+#include "backends/xlib/x11_monitors.h"
 
 namespace bq::x11 {
 
@@ -133,28 +134,46 @@ TRect WorkArea(const State& state, const TRect& screen) {
 }  // namespace
 
 std::vector<TMonitor> Monitors(const State& state) {
-  Display* d = state.display;
   std::vector<TMonitor> out;
-  // Xinerama's monitors, the first its primary one. A display with several X
-  // screens has no Xinerama across them: there our own screen is the one
-  // monitor, since a window can never be shown on another screen than its own.
-  int events = 0, errors = 0;
-  if (ScreenCount(d) == 1 && XineramaQueryExtension(d, &events, &errors) && XineramaIsActive(d)) {
-    int count = 0;
-    if (XineramaScreenInfo* screens = XineramaQueryScreens(d, &count)) {
-      for (int i = 0; i < count; ++i) {
-        const XineramaScreenInfo& s = screens[i];
-        const TRect bounds{s.x_org, s.y_org, s.x_org + s.width, s.y_org + s.height};
-        out.push_back({bounds, WorkArea(state, bounds), i == 0});
-      }
-      XFree(screens);
-    }
-  }
-  if (out.empty()) {
-    const TRect bounds{0, 0, DisplayWidth(d, state.screen), DisplayHeight(d, state.screen)};
-    out.push_back({bounds, WorkArea(state, bounds), true});
+  for (const TRect& bounds : xlib::MonitorRects(state.display, state.screen)) {
+    out.push_back({bounds, WorkArea(state, bounds), out.empty()});
   }
   return out;
+}
+
+namespace {
+
+class LayoutService : public Service {
+ public:
+  LayoutService(State& state, std::function<void()> on_change)
+      : state_(state), on_change_(std::move(on_change)) {
+    watch_.Start(state.display, state.screen);
+  }
+  ~LayoutService() override { state_.loop.Cancel(timer_); }
+
+  bool TakeEvent(XEvent& event) override {
+    // One change comes as several events (the screen's, each CRTC's and
+    // output's, the manager's new work area): the forms hear of it once.
+    if (watch_.Changes(event) && !timer_) {
+      timer_ = state_.loop.After(0, [this] {
+        timer_ = 0;
+        on_change_();
+      });
+    }
+    return false;  // the windows see it too
+  }
+
+ private:
+  State& state_;
+  std::function<void()> on_change_;
+  xlib::LayoutWatch watch_;
+  Loop::TimerId timer_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> FollowLayout(State& state, std::function<void()> on_change) {
+  return std::make_unique<LayoutService>(state, std::move(on_change));
 }
 
 }  // namespace bq::x11

@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,7 @@
 namespace bq::x11 {
 
 struct State;
+class Service;
 
 // An EWMH window manager is running: its check window exists and names
 // itself. Every property a manager keeps (the active window, the frame
@@ -35,8 +38,12 @@ WindowHandle ActiveWindow(const State& state);
 // root, a desktop window, a window of the manager's own (override-redirect),
 // one that is not on screen (iconic, unmapped) or is gone.
 std::optional<TRect> OuterRect(const State& state, WindowHandle window);
-// The monitors of the X screen we are on, each with its work area; the
-// first is the primary one.
+// The monitors of the X screen we are on (backends/xlib), each with its work
+// area; the first is the primary one.
 std::vector<TMonitor> Monitors(const State& state);
+// Follows the monitors and the work area from now on (State::layout): calls
+// `on_change` once the events of one change are all in. Made before the
+// monitors are first read, so that no change is missed.
+std::unique_ptr<Service> FollowLayout(State& state, std::function<void()> on_change);
 
 }  // namespace bq::x11

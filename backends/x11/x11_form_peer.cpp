@@ -2,7 +2,8 @@
 // them in step with the controls and carries out the form's actions.
 // What this backend honours of the widget layer:
 //   form           bounds, Caption (the window title; the main form goes by the
-//                  application's Title), Color, BorderStyle, close requests
+//                  application's Title), Color, BorderStyle, close requests, the
+//                  monitors' changes (RandR, _NET_WORKAREA), where it is now
 //   TPanel         bounds, Caption, Color, Font (Name, Size, Style, Color), OnMouseDown
 //   TImage         bounds, the picture, OnMouseDown
 //   TEdit          bounds, Text, Color, Font (Name, Size, Style, Color), Flat, MaxLength
@@ -13,9 +14,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "backends/x11/x11_controls.h"
+#include "backends/x11/x11_desktop.h"
 #include "backends/x11/x11_state.h"
 #include "backends/x11/x11_tooltip.h"
 #include "backends/x11/x11_widget.h"
@@ -33,9 +37,13 @@ namespace {
 constexpr long kRetryMs = 20;
 constexpr int kRetries = 100;
 
+class FormPeerImpl;
+std::vector<FormPeerImpl*> g_peers;  // every form's, in creation order
+
 class FormPeerImpl : public X11FormPeer {
  public:
   FormPeerImpl(State& state, Faces& faces, TForm& form) : state_(state), faces_(faces), form_(form) {
+    g_peers.push_back(this);
     const TRect& r = form.BoundsRect();
     window_ = std::make_unique<TopLevel>(state, r, RgbOf(form.Color), false);
     WindowLook look;
@@ -61,6 +69,7 @@ class FormPeerImpl : public X11FormPeer {
   }
 
   ~FormPeerImpl() override {
+    g_peers.erase(std::find(g_peers.begin(), g_peers.end(), this));
     state_.loop.Cancel(focus_timer_);
     state_.loop.Cancel(place_timer_);
     tooltips_.reset();
@@ -148,6 +157,13 @@ class FormPeerImpl : public X11FormPeer {
     tooltips_->Hide();
     window_->BeginDrag(p.x_root, p.y_root, static_cast<int>(p.button), WmCanMove(state_));
   }
+
+  TPoint ScreenOrigin() const override {
+    if (const auto outer = OuterRect(state_, window_->Id())) return {outer->Left, outer->Top};
+    return {form_.Left(), form_.Top()};
+  }
+
+  TForm& Form() const { return form_; }
 
  private:
   // Tab and Shift+Tab go round the tab order; Space and Enter press a focused
@@ -239,6 +255,17 @@ class FormPeerImpl : public X11FormPeer {
 
 std::unique_ptr<X11FormPeer> MakeFormPeer(State& state, Faces& faces, TForm& form) {
   return std::make_unique<FormPeerImpl>(state, faces, form);
+}
+
+void TellFormsMonitorsChanged() {
+  std::vector<TForm*> forms;
+  for (FormPeerImpl* peer : g_peers) forms.push_back(&peer->Form());
+  for (TForm* form : forms) {
+    // A form's handler may have closed another one (and so freed its peer).
+    const bool alive = std::any_of(g_peers.begin(), g_peers.end(),
+                                   [&](FormPeerImpl* p) { return &p->Form() == form; });
+    if (alive) form->MonitorsChangedEvent();
+  }
 }
 
 }  // namespace bq::x11

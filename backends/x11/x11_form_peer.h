@@ -15,6 +15,8 @@ class FieldWidget;
 class X11FormPeer;
 
 std::unique_ptr<X11FormPeer> MakeFormPeer(State& state, Faces& faces, TForm& form);
+// Tells every form with a peer that the monitors or their work areas changed.
+void TellFormsMonitorsChanged();
 
 // What the platform asks of the form's window beside the FormPeer calls.
 class X11FormPeer : public FormPeer {

@@ -116,6 +116,7 @@ CannotShow X11Platform::Connect() {
   // the form, the map and the manager's work; Xft's first face waits for it
   // (ReadyToShow).
   faces_ = std::make_unique<Faces>(state_);
+  state_.layout = FollowLayout(state_, [] { TellFormsMonitorsChanged(); });
   state_.loop.Watch(close_signals_, [this] {
     if (posix::TakeCloseRequest()) CloseFromOutside();
   });

@@ -171,7 +171,8 @@ void State::Dispatch(XEvent& event) {
     default:
       break;
   }
-  for (Service* s : {accessibility.get(), guard.get(), input_method.get(), selection.get()}) {
+  for (Service* s : {accessibility.get(), guard.get(), input_method.get(), selection.get(),
+                     layout.get()}) {
     if (s && s->TakeEvent(event)) return;
   }
   TopLevel* window = WindowFor(event.xany.window);

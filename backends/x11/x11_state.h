@@ -149,6 +149,8 @@ struct State {
   std::unique_ptr<Service> guard;
   std::unique_ptr<Service> selection;
   std::unique_ptr<Service> input_method;
+  // The monitors' and work area's changes (x11_desktop.h's FollowLayout).
+  std::unique_ptr<Service> layout;
 
   Atom operator[](AtomId id) const { return atoms[id]; }
   TopLevel* WindowFor(Window id) const;

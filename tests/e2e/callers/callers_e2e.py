@@ -626,9 +626,8 @@ class WindowsExamples(Scratch):
 # linked in, names the dynamic loader itself (for its thread-local storage).
 DESKTOP_LIBRARIES = {"libX11.so.6", "libxcb.so.1", "libXrender.so.1", "libXft.so.2",
                      "libXinerama.so.1", "libXrandr.so.2", "libfontconfig.so.1",
-                     "libfreetype.so.6",
-                     "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6",
-                     "ld-linux-x86-64.so.2"}
+                     "libfreetype.so.6", "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1",
+                     "libc.so.6", "ld-linux-x86-64.so.2"}
 
 
 # A file the guides may name that is not in the archive: the answer file.
