@@ -2,6 +2,7 @@
 xdotool, and a server of a case's own for a display that must go away."""
 import contextlib
 import os
+import socket
 import subprocess
 import time
 
@@ -178,3 +179,43 @@ def private_server(screens=()):
     finally:
         os.close(read_end)
         end_server(server, number, started)
+
+
+@contextlib.contextmanager
+def mute_server():
+    """A display that takes a client's connection and never answers it, as a
+    frozen desktop or a forwarded display whose tunnel has died does: a TCP
+    listener on the loopback (a display number no local X server has, since
+    the suites' servers take no TCP). Yields the DISPLAY value and a function
+    that tells whether a client has sent its connection request."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        # Port 6000 + N is display N; the kernel's ephemeral ports are above.
+        listener.bind(("127.0.0.1", 0))
+        port = listener.getsockname()[1]
+        if port < 6000:
+            raise AssertionError("no port above 6000 for a display: %d" % port)
+        listener.listen(4)
+        listener.setblocking(False)
+        clients = []
+
+        def sent(client):
+            # The client's byte order and versions come first: 12 bytes.
+            try:
+                return len(client.recv(12, socket.MSG_PEEK)) == 12
+            except BlockingIOError:
+                return False
+
+        def asked():
+            with contextlib.suppress(BlockingIOError):
+                clients.append(listener.accept()[0])
+                clients[-1].setblocking(False)
+            return any(sent(c) for c in clients)
+
+        try:
+            yield "127.0.0.1:%d" % (port - 6000), asked
+        finally:
+            for c in clients:
+                c.close()
+    finally:
+        listener.close()

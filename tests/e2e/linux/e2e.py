@@ -2291,6 +2291,28 @@ class NoWindowManagerCases(shared_cases.SharedNoWindowManagerCases, LinuxCase):
             self.assertEqual(code, 0, "exit code")
             self.assertTrue(len(lines) == 1 and "display" in lines[0], "stderr: %r" % lines)
 
+    def test_a_display_that_never_answers_still_ends_with_a_close_signal(self):
+        # A caller that gives up on a frozen desktop (or a dead forwarded
+        # display) cancels the program: SIGTERM, SIGINT or SIGHUP while it
+        # waits for the server's first answer ends it, exit 0, nothing written.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name), x11.mute_server() as (display, asked), \
+                    launch.ProgramCopy(PROGRAM) as copy:
+                program = subprocess.Popen([copy.exe], env=dict(os.environ, DISPLAY=display),
+                                           stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=program: p.poll() is None and (p.kill(), p.wait()))
+                wait_for("the program's connection request", asked)
+                program.send_signal(sig)
+                try:
+                    code = program.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    program.kill()
+                    program.wait()
+                    raise AssertionError("still waiting for the server 5 s after the signal") \
+                        from None
+                self.assertEqual(code, 0, "exit code; stderr %r" % program.stderr.read())
+                self.assertEqual(copy.listing(), ["Brimquell"], "what was written")
+
     def test_a_copy_left_from_a_gone_server_does_not_stop_one_on_a_new_server_of_its_number(self):
         # A display number is handed out again once its server is gone, while a
         # copy that ran there may still be ending (two test runs on one machine
