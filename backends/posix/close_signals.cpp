@@ -20,6 +20,8 @@ int g_pipe[2] = {-1, -1};
 // signal interrupts.
 std::atomic<int> g_handler_end{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free read");
+std::atomic<bool> g_end_at_once{true};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free read");
 // Those HoldCloseSignals blocked: not any the program was started with
 // blocked, which its starter meant to stay so.
 sigset_t g_held;
@@ -35,6 +37,7 @@ void LetHeldSignalsThrough() {
 }
 
 void OnCloseSignal(int) {
+  if (g_end_at_once.load(std::memory_order_acquire)) ::_exit(0);
   const int saved = errno;
   const char byte = 1;
   // A full pipe already asks.
@@ -77,6 +80,8 @@ int InstallCloseSignals() {
   LetHeldSignalsThrough();
   return g_pipe[0];
 }
+
+void TakeCloseSignalsAsRequests() { g_end_at_once.store(false, std::memory_order_release); }
 
 bool TakeCloseRequest() {
   bool asked = false;

@@ -1,5 +1,5 @@
 // SIGTERM, SIGINT and SIGHUP as a request to close the window, not a kill:
-// the handler only writes a byte to a pipe that the message loop watches, so
+// once the loop runs, the handler only writes a byte to a pipe it watches, so
 // the close runs there like any other, and a signal that comes while the
 // answer is being written waits until the file is in place.
 #pragma once
@@ -20,6 +20,12 @@ void HoldCloseSignals();
 // reading, or -1 when the pipe could not be made (the signals then keep their
 // default).
 int InstallCloseSignals();
+// Until this is called a close signal ends the process at once, exit code 0:
+// before the loop can take requests there is no window, and nothing to lose,
+// while the start may wait without a deadline (a display that takes the
+// connection and never answers holds XOpenDisplay for good). Called once the
+// loop watches the pipe; from then on a signal is a request in it.
+void TakeCloseSignalsAsRequests();
 // Empties the pipe; true when a close was asked for since the last call.
 bool TakeCloseRequest();
 

@@ -64,8 +64,8 @@ void OfferComposeCache() {
 X11Platform::X11Platform() : program_(posix::FindProgram()) {
   files_.AnchorTo(std::string(FolderPart(program_.path, PathSeparators())),
                   std::move(program_.folder));
-  // From the first moment: a signal that comes before the window is up
-  // closes it as soon as the loop runs.
+  // From the first moment: a signal that comes before the loop watches the
+  // pipe ends the program at once (nothing is shown, nothing to lose).
   close_signals_ = posix::InstallCloseSignals();
 }
 
@@ -120,6 +120,7 @@ CannotShow X11Platform::Connect() {
   state_.loop.Watch(close_signals_, [this] {
     if (posix::TakeCloseRequest()) CloseFromOutside();
   });
+  posix::TakeCloseSignalsAsRequests();
   return {};
 }
 
