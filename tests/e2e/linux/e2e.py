@@ -2093,11 +2093,20 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             orca = Orca(env)
             self.addCleanup(orca.close)
             orca.wait_listening()
+            # The Russian letter on a key of its own, as on a Russian
+            # keyboard: for a character its map lacks, xdotool binds a key
+            # for the moment of the press and undoes it at once, and a key
+            # still waiting behind the one before (handed to the registry
+            # first) is then read with the binding already gone.
+            sh("xmodmap", "-e", "keycode 202 = Cyrillic_zhe Cyrillic_ZHE")
+            self.addCleanup(sh, "xmodmap", "-e", "keycode 202 =")
             with Launch() as run:
                 orca.wait_said(["Brimquell dialog.", f"{PROMPT} entry."], "the start")
                 # A digit and a letter of the interface's Russian, each echoed.
-                run.type("1ж")
-                orca.wait_said(["1 ", "ж "], "the typed keys")
+                run.type("1")
+                orca.wait_said(["1 "], "the typed digit")
+                xdotool("key", "Cyrillic_zhe")
+                orca.wait_said(["ж "], "the typed letter")
                 xdotool("key", "Left")
                 orca.wait_said(["ж"], "the character the caret moved to")
                 for name in (REFRESH_HINT, CONFIRM_HINT):
