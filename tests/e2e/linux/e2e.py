@@ -1037,6 +1037,28 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             self.assertTrue(cache.is_dir() and os.listdir(cache), "%s start: no cache" % attempt)
             self.assertEqual(cache.stat().st_mode & 0o777, 0o700, "the cache folder is private")
 
+    def test_a_compose_file_that_never_ends_costs_at_most_the_input_method(self):
+        # The user's compose file a FIFO that no one writes (its open never
+        # returns) or /dev/zero (its reading never ends): the window still
+        # answers and takes the keys, and a close signal ends it.
+        fifo = self.scratch_folder("bq-e2e-compose-") / "XCompose"
+        os.mkfifo(fifo)
+        for name, path in (("a FIFO", fifo), ("/dev/zero", "/dev/zero")):
+            env = dict(os.environ, XCOMPOSEFILE=str(path))
+            # Started directly, so that an end that never comes is a failure.
+            with self.subTest(name, ending="confirm"), Launch(env=env, caller=False) as run:
+                run.wait_challenge()
+                run.type("5")
+                self.confirm_and_check(run, b"5\r\n")
+            with self.subTest(name, ending="SIGTERM"), \
+                    Launch(env=env, caller=False, focus=False) as run:
+                os.kill(run.pid, signal.SIGTERM)
+                try:
+                    code, _ = run.wait_exit(timeout=5)
+                except subprocess.TimeoutExpired:
+                    raise AssertionError("still running 5 s after SIGTERM") from None
+                self.assertEqual(code, 0, "exit code")
+
     def test_a_user_s_home_gets_nothing_but_the_compose_cache(self):
         # A tooltip and keys: nothing of the program's but Xlib's compose
         # cache lands in the user's home (a toolkit's options file did).
