@@ -12,7 +12,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "backends/posix/close_signals.h"
 #include "backends/x11/x11_atspi.h"
@@ -55,6 +57,43 @@ void OfferComposeCache() {
   const std::string folder = base + "/brimquell-compose";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
   ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+}
+
+// Xlib reads the user's compose file on the window's thread, as its own input
+// method opens: the one XCOMPOSEFILE names, else the first of ~/.XCompose and
+// $XDG_CONFIG_HOME/XCompose (~/.config/XCompose) it can open, else the
+// locale's. One that is not a regular file (a FIFO no one writes, /dev/zero)
+// would hold that thread for good: no image, no keys, no close. Xlib then
+// reads an empty file in its place: the compose sequences are lost, typing
+// goes on.
+void GiveUpComposeFileThatMayNeverEnd() {
+  std::string path;
+  if (const char* named = std::getenv("XCOMPOSEFILE")) {
+    path = named;
+  } else {
+    const char* home = std::getenv("HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::vector<std::string> tried;
+    if (home) tried.push_back(std::string(home) + "/.XCompose");
+    if (xdg && *xdg) {
+      tried.push_back(std::string(xdg) + "/XCompose");
+    } else if (home) {
+      tried.push_back(std::string(home) + "/.config/XCompose");
+    }
+    for (const std::string& name : tried) {
+      if (::access(name.c_str(), R_OK) == 0) {
+        path = name;
+        break;
+      }
+    }
+  }
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  std::fprintf(stderr,
+               "Brimquell: the compose file %s is not a regular file; typing goes on without "
+               "its sequences\n",
+               path.c_str());
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
 }
 
 }  // namespace
@@ -103,6 +142,8 @@ InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
     canvas::GlyphCache::KeepFontconfig();
     std::setlocale(LC_CTYPE, "");
     OfferComposeCache();
+    // Told only where a window is to come.
+    if (connection_) GiveUpComposeFileThatMayNeverEnd();
     StartFontconfig();
   }
   return result;
