@@ -28,6 +28,15 @@ int main(int argc, char** argv) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }
-  bq::x11::X11Platform platform;
-  return bq::RunBrimquell(platform, std::move(args));
+  int code = 0;
+  {
+    bq::x11::X11Platform platform;
+    code = bq::RunBrimquell(platform, std::move(args));
+  }
+  // Ended here, past the libraries' destructors: libX11's frees its global
+  // lock, and the input method server's thread, which nothing waits for (it
+  // may be held by a stopped server for good), may be inside Xlib still; it
+  // would take that lock freed and bring the process down as it ends.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

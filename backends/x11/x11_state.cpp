@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +22,11 @@ namespace bq::x11 {
 
 namespace {
 
+// Xlib calls the error handler on the thread that reads the connection, and
+// the input method server's thread reads a connection of its own: what the
+// handler reads is that thread's, so neither sees the other's trap or serials.
 // The trap in force (ErrorTrap), read by the error handler.
-struct {
+thread_local struct {
   bool active = false;
   unsigned long first_serial = 0;
   int error = 0;
@@ -30,7 +34,7 @@ struct {
 
 // Our windows that another client destroyed: taking down what is left earns
 // errors that mean nothing now.
-std::vector<XID> g_gone_windows;
+thread_local std::vector<XID> g_gone_windows;
 
 int OnXError(Display* display, XErrorEvent* event) {
   if (g_trap.active && event->serial >= g_trap.first_serial) {
@@ -41,9 +45,8 @@ int OnXError(Display* display, XErrorEvent* event) {
       g_gone_windows.end()) {
     return 0;
   }
-  static bool logged = false;
-  if (!logged) {
-    logged = true;
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) {
     char text[256] = {};
     XGetErrorText(display, event->error_code, text, sizeof text - 1);
     std::fprintf(stderr, "Brimquell: X error %s (request %d.%d on 0x%lx), ignored\n", text,

@@ -815,6 +815,90 @@ class LinuxDriver(shared_cases.Driver):
 class LinuxCase(cases.Case):
     """What the cases of both parts do at the end of a run."""
 
+    def check_input_method_dies_or_stops(self, program=PROGRAM, env=None):
+        # Xlib waits for the server's answer to each key with no time limit.
+        # (what, what befalls the server and when, how the run ends: with the
+        # keys as typed in the answer, or, when a key is held by a stopped
+        # server, within about a second of a close or of the server's end,
+        # with nothing written).
+        table = [("killed while typing", "typing", signal.SIGKILL, "confirm"),
+                 ("stopped before the start", "before", signal.SIGSTOP, "confirm"),
+                 ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
+                 ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
+                  "windowclose"),
+                 # Never held, the window goes on offering the manager its
+                 # close request (WM_DELETE_WINDOW), which closes the form.
+                 ("stopped while typing, the manager's close", "typing", signal.SIGSTOP,
+                  "managerclose"),
+                 # The server goes on: so do the keys.
+                 ("stopped while typing, then resumed", "typing", signal.SIGSTOP, "resume"),
+                 # The key was on its way as the server died: no answer ever comes.
+                 ("killed while it holds a key", "typing", signal.SIGSTOP, "kill the server")]
+        env = dict(env or os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
+        for what, when, sig, ending in table:
+            with self.subTest(what):
+                sh("xprop", "-root", "-remove", "XIM_SERVERS")
+                server = subprocess.Popen(["uim-xim", "--engine=elatin"],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda s=server: (s.kill(), s.wait()))
+                wait_for("the input method server",
+                         lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+                if when == "before":
+                    server.send_signal(sig)
+                # A stopped server keeps its selection: the next row's needs it.
+                with contextlib.ExitStack() as row:
+                    row.callback(lambda s=server: (s.kill(), s.wait()))
+                    run = row.enter_context(Launch(caller=False, env=env, timeout=10,
+                                                   program=program))
+                    run.wait_challenge(timeout=30)
+                    run.type("ab")
+                    if when == "typing":
+                        # Between keys: a key still on its way to the server
+                        # as it is killed is the last row's case, not this one's.
+                        run.round_trip()
+                        server.send_signal(sig)
+                        if sig == signal.SIGKILL:
+                            # Gone for the X server too, before the next key.
+                            server.wait()
+                            wait_for("the server's selection to go", lambda: sh(
+                                FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1]
+                                == b"0x0")
+                    before_c = run.field()
+                    run.type("c")
+                    # The main thread is never held with a key: one the
+                    # server does not answer is typed without it (the server
+                    # killed while it holds one, too).
+                    # A key the server had may come after a click that
+                    # followed it: the c is on the screen before the confirm.
+                    if ending == "resume":
+                        server.send_signal(signal.SIGCONT)
+                        run.wait_field_change(before_c, "the c in the answer field")
+                        self.confirm_and_check(run, b"abc\r\n")
+                    elif ending == "kill the server":
+                        server.kill()
+                        run.wait_field_change(before_c, "the c in the answer field")
+                        self.confirm_and_check(run, b"abc\r\n")
+                    elif ending == "confirm":
+                        run.wait_field_change(before_c, "the c in the answer field")
+                        self.confirm_and_check(run, b"abc\r\n")
+                    else:
+                        started = time.monotonic()
+                        if ending == "sigterm":
+                            os.kill(run.pid, signal.SIGTERM)
+                        elif ending == "windowclose":
+                            xdotool("windowclose", run.window)
+                        elif ending == "managerclose":
+                            self.assertIn("WM_DELETE_WINDOW", protocols(run),
+                                          "the close request withdrawn")
+                            sh("wmctrl", "-i", "-c", hex(run.window))
+                        else:
+                            server.kill()
+                        code, _ = run.wait_exit(timeout=5)
+                        took = time.monotonic() - started
+                        self.assertEqual((code, run.answer_bytes()), (0, None),
+                                         "exit code, answer")
+                        self.assertLess(took, 2.5, "the close took %.1f s" % took)
+
     def confirm_and_check(self, run, expected_answer, caller_active=True):
         run.click(CONFIRM)
         code, active = run.wait_exit()
@@ -1172,87 +1256,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                     self.confirm_and_check(run, "c'eé".encode() + b"\r\n")
 
     def test_an_input_method_server_that_dies_or_stops_costs_at_most_the_method(self):
-        # Xlib waits for the server's answer to each key with no time limit.
-        # (what, what befalls the server and when, how the run ends: with the
-        # keys as typed in the answer, or, when a key is held by a stopped
-        # server, within about a second of a close or of the server's end,
-        # with nothing written).
-        table = [("killed while typing", "typing", signal.SIGKILL, "confirm"),
-                 ("stopped before the start", "before", signal.SIGSTOP, "confirm"),
-                 ("stopped while typing, SIGTERM", "typing", signal.SIGSTOP, "sigterm"),
-                 ("stopped while typing, the window destroyed", "typing", signal.SIGSTOP,
-                  "windowclose"),
-                 # Never held, the window goes on offering the manager its
-                 # close request (WM_DELETE_WINDOW), which closes the form.
-                 ("stopped while typing, the manager's close", "typing", signal.SIGSTOP,
-                  "managerclose"),
-                 # The server goes on: so do the keys.
-                 ("stopped while typing, then resumed", "typing", signal.SIGSTOP, "resume"),
-                 # The key was on its way as the server died: no answer ever comes.
-                 ("killed while it holds a key", "typing", signal.SIGSTOP, "kill the server")]
-        env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
-        for what, when, sig, ending in table:
-            with self.subTest(what):
-                sh("xprop", "-root", "-remove", "XIM_SERVERS")
-                server = subprocess.Popen(["uim-xim", "--engine=elatin"],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                self.addCleanup(lambda s=server: (s.kill(), s.wait()))
-                wait_for("the input method server",
-                         lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
-                if when == "before":
-                    server.send_signal(sig)
-                # A stopped server keeps its selection: the next row's needs it.
-                with contextlib.ExitStack() as row:
-                    row.callback(lambda s=server: (s.kill(), s.wait()))
-                    run = row.enter_context(Launch(caller=False, env=env, timeout=10))
-                    run.wait_challenge()
-                    run.type("ab")
-                    if when == "typing":
-                        # Between keys: a key still on its way to the server
-                        # as it is killed is the last row's case, not this one's.
-                        run.round_trip()
-                        server.send_signal(sig)
-                        if sig == signal.SIGKILL:
-                            # Gone for the X server too, before the next key.
-                            server.wait()
-                            wait_for("the server's selection to go", lambda: sh(
-                                FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1]
-                                == b"0x0")
-                    before_c = run.field()
-                    run.type("c")
-                    # The main thread is never held with a key: one the
-                    # server does not answer is typed without it (the server
-                    # killed while it holds one, too).
-                    # A key the server had may come after a click that
-                    # followed it: the c is on the screen before the confirm.
-                    if ending == "resume":
-                        server.send_signal(signal.SIGCONT)
-                        run.wait_field_change(before_c, "the c in the answer field")
-                        self.confirm_and_check(run, b"abc\r\n")
-                    elif ending == "kill the server":
-                        server.kill()
-                        run.wait_field_change(before_c, "the c in the answer field")
-                        self.confirm_and_check(run, b"abc\r\n")
-                    elif ending == "confirm":
-                        run.wait_field_change(before_c, "the c in the answer field")
-                        self.confirm_and_check(run, b"abc\r\n")
-                    else:
-                        started = time.monotonic()
-                        if ending == "sigterm":
-                            os.kill(run.pid, signal.SIGTERM)
-                        elif ending == "windowclose":
-                            xdotool("windowclose", run.window)
-                        elif ending == "managerclose":
-                            self.assertIn("WM_DELETE_WINDOW", protocols(run),
-                                          "the close request withdrawn")
-                            sh("wmctrl", "-i", "-c", hex(run.window))
-                        else:
-                            server.kill()
-                        code, _ = run.wait_exit(timeout=5)
-                        took = time.monotonic() - started
-                        self.assertEqual((code, run.answer_bytes()), (0, None),
-                                         "exit code, answer")
-                        self.assertLess(took, 2.5, "the close took %.1f s" % took)
+        self.check_input_method_dies_or_stops()
 
     def test_an_input_method_server_that_comes_back_is_used_again(self):
         # uim's server killed while the program runs, then started again:
@@ -2624,6 +2628,23 @@ class ThreadSanitizerCases(LinuxCase):
                                  "exit code, answer, caller active")
         except Exception:
             # A report ended the program: it, not what went missing after it.
+            self.check_no_report(log, from_failure=True)
+            raise
+        self.check_no_report(log)
+
+    def test_b_an_input_method_server_that_dies_or_stops_races_nowhere(self):
+        # The server's thread may be inside Xlib as the program ends (a
+        # resumed server answers late): the end must not pull Xlib's locks
+        # from under it.
+        screen.artifacts.mkdir(parents=True, exist_ok=True)
+        log = screen.artifacts / "tsan-input-method"
+        for old in log.parent.glob(log.name + ".*"):
+            old.unlink()
+        env = dict(os.environ, TSAN_OPTIONS="halt_on_error=1:exitcode=66:"
+                                            "second_deadlock_stack=1:log_path=%s" % log)
+        try:
+            self.check_input_method_dies_or_stops(self.TSAN_BUILD / "Brimquell", env)
+        except Exception:
             self.check_no_report(log, from_failure=True)
             raise
         self.check_no_report(log)
