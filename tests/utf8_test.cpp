@@ -49,5 +49,17 @@ TEST(Utf8, WalksWellFormedSequencesAndDecodesEveryStep) {
   }
 }
 
+TEST(Utf8, EncodesEachLengthAndReadsLatin1AsItsCharacters) {
+  // Each length's edges, and every one walks back to the code point.
+  for (std::uint32_t cp : {0x0u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0x436u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+    std::string out;
+    Append(out, cp);
+    EXPECT_EQ(SequenceLength(out, 0), out.size()) << cp;
+    EXPECT_EQ(Decode(out), cp) << cp;
+  }
+  EXPECT_EQ(FromLatin1("a\xE9\xFF"), "a\xC3\xA9\xC3\xBF");
+  EXPECT_EQ(FromLatin1(std::string_view("\0\x80", 2)), std::string("\0\xC2\x80", 3));
+}
+
 }  // namespace
 }  // namespace bq::utf8

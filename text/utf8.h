@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace bq::utf8 {
@@ -21,5 +22,12 @@ std::size_t PreviousStart(std::string_view text, std::size_t pos);
 // The code point of `sequence` as SequenceLength delimits it: a well-formed
 // sequence, or a single byte, which is taken as the Latin-1 character of that value.
 std::uint32_t Decode(std::string_view sequence);
+
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF) to `out`.
+void Append(std::string& out, std::uint32_t code_point);
+
+// Latin-1 bytes (X's STRING, what Xlib's own method commits in a Latin-1
+// locale) as UTF-8: each byte the character of that value.
+std::string FromLatin1(std::string_view bytes);
 
 }  // namespace bq::utf8

@@ -145,8 +145,7 @@ std::string Utf8ForDisplay(std::string_view bytes) {
     const std::size_t len = utf8::SequenceLength(bytes, pos);
     const auto lead = static_cast<unsigned char>(bytes[pos]);
     if (len == 1 && lead >= 0x80) {
-      out += static_cast<char>(0xC0 | (lead >> 6));
-      out += static_cast<char>(0x80 | (lead & 0x3F));
+      utf8::Append(out, lead);
     } else {
       out.append(bytes, pos, len);
     }

@@ -309,26 +309,6 @@ std::uint32_t CharacterOf(KeySym keysym) {
   return 0;
 }
 
-std::string Utf8Of(std::uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xc0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xe0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    s += static_cast<char>(0xf0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    s += static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return s;
-}
-
 // One object: the application (node null) or a node of the core's tree.
 struct Entry {
   const AccessibleNode* node = nullptr;
@@ -1119,7 +1099,7 @@ class Bridge final : public Service {
     const bool is_text = c != 0;
     std::string string;
     if (is_text) {
-      string = Utf8Of(c);
+      utf8::Append(string, c);
     } else if (const char* name = XKeysymToString(keysym)) {
       string = name;
     }

@@ -31,21 +31,6 @@ constexpr long kReadUnits = 1 << 18;
 // of this size (well inside the core protocol's largest request).
 constexpr std::size_t kPieceBytes = 128u << 10;
 
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// STRING is Latin-1: what it cannot hold becomes '?'.
 std::string Utf8ToLatin1(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -276,7 +261,7 @@ void Selections::Finish(bool ok) {
   incoming_ = Incoming{};
   XDeleteProperty(state_.display, window_, state_[kBqPaste]);
   if (!done.done) return;
-  if (ok && done.target == XA_STRING) done.data = Latin1ToUtf8(done.data);
+  if (ok && done.target == XA_STRING) done.data = utf8::FromLatin1(done.data);
   done.done(ok, ok ? std::move(done.data) : std::string());
 }
 
