@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "backends/x11/x11_widget.h"
+#include "text/utf8.h"
 
 namespace bq::x11 {
 
@@ -61,20 +62,6 @@ std::string ServerName() {
   std::string name(im, std::strcspn(im, "@"));
   if (name == "none" || name == "local") return {};
   return name;
-}
-
-std::string Latin1ToUtf8(const char* bytes, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Xutf8LookupString, with room for a commit of any length.
@@ -456,7 +443,7 @@ KeyInput InputMethod::Lookup(XKeyEvent& event) {
   KeyInput input;
   char buffer[32];
   const int n = XLookupString(&event, buffer, sizeof buffer, &input.keysym, nullptr);
-  input.text = Latin1ToUtf8(buffer, n);
+  input.text = utf8::FromLatin1(std::string_view(buffer, static_cast<std::size_t>(n)));
   return input;
 }
 
@@ -570,7 +557,7 @@ KeyInput LookupKey(State& state, XKeyEvent& event) {
   KeyInput input;
   char buffer[32];
   const int n = XLookupString(&event, buffer, sizeof buffer, &input.keysym, nullptr);
-  input.text = Latin1ToUtf8(buffer, n);
+  input.text = utf8::FromLatin1(std::string_view(buffer, static_cast<std::size_t>(n)));
   return input;
 }
 
