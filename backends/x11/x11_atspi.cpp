@@ -666,23 +666,15 @@ class Bridge final : public Service {
     if (iface == kAction) return ActionCall(m, index, args, w);
     if (iface == kText) return TextCall(m, args, w);
     if (iface == kImage) {
-      if (is("GetImageExtents")) {
-        const TRect r = RectIn(index, args.U32());
-        w.Open(DBUS_TYPE_STRUCT, nullptr);
-        for (int v : {r.Left, r.Top, r.Width(), r.Height()}) w.I32(v);
-        w.Close();
-      } else if (is("GetImagePosition")) {
-        const TRect r = RectIn(index, args.U32());
-        w.I32(r.Left);
-        w.I32(r.Top);
-      } else if (is("GetImageSize")) {
-        const TRect r = FormRectOf(index);
-        w.I32(r.Width());
-        w.I32(r.Height());
-      } else {
-        return false;
+      // The picture's extents, place and size are its component's.
+      static constexpr const char* kAsComponent[][2] = {
+          {"GetImageExtents", "GetExtents"},
+          {"GetImagePosition", "GetPosition"},
+          {"GetImageSize", "GetSize"},
+      };
+      for (const auto& [image, component] : kAsComponent) {
+        if (is(image)) return ComponentCall(component, index, args, w);
       }
-      return true;
     }
     return false;
   }
