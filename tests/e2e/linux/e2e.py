@@ -194,6 +194,19 @@ class Orca:
         stop_group(self.proc)
 
 
+def uim_server(case):
+    """uim's XIM server with its Emacs-style Latin method, started afresh
+    (the root's list of servers emptied first, so that the one announced is
+    this one) and ended with the case; once it has announced itself."""
+    sh("xprop", "-root", "-remove", "XIM_SERVERS")
+    server = subprocess.Popen(["uim-xim", "--engine=elatin"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    case.addCleanup(lambda: (server.kill(), server.wait()))
+    wait_for("the input method server",
+             lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+    return server
+
+
 def bind_multi_key(case):
     """Multi_key on a key of its own for the case, as on a real keyboard: a
     binding xdotool makes for one key is undone before an input method that
@@ -837,12 +850,7 @@ class LinuxCase(cases.Case):
         env = dict(env or os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
         for what, when, sig, ending in table:
             with self.subTest(what):
-                sh("xprop", "-root", "-remove", "XIM_SERVERS")
-                server = subprocess.Popen(["uim-xim", "--engine=elatin"],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                self.addCleanup(lambda s=server: (s.kill(), s.wait()))
-                wait_for("the input method server",
-                         lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+                server = uim_server(self)
                 if when == "before":
                     server.send_signal(sig)
                 # A stopped server keeps its selection: the next row's needs it.
@@ -1227,12 +1235,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         # to if it lost XMODIFIERS, leaves the keys as they are). Typed the
         # moment the window has the keyboard, when the method may not be open
         # yet: the first key opens it, or it is being opened after the paint.
-        sh("xprop", "-root", "-remove", "XIM_SERVERS")
-        server = subprocess.Popen(["uim-xim", "--engine=elatin"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (server.kill(), server.wait()))
-        wait_for("the input method server",
-                 lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+        server = uim_server(self)
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
         with Launch(caller=False, poll=0, env=env) as run:
             xdotool("key", "ctrl+backslash")
@@ -1262,14 +1265,6 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         # uim's server killed while the program runs, then started again:
         # the method is opened again when the server announces itself, and
         # converts as before. The field is read back through PRIMARY.
-        def start_server():
-            server = subprocess.Popen(["uim-xim", "--engine=elatin"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (server.kill(), server.wait()))
-            wait_for("the input method server",
-                     lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
-            return server
-
         def converted():
             # The method on, ' e (é only by the server), the method off.
             xdotool("key", "--delay", "30", "ctrl+a", "BackSpace", "ctrl+backslash",
@@ -1277,8 +1272,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             read = sh("xclip", "-o", "-selection", "primary", check=False)
             return read.returncode == 0 and read.stdout == "é".encode()
 
-        sh("xprop", "-root", "-remove", "XIM_SERVERS")
-        server = start_server()
+        server = uim_server(self)
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim")
         with Launch(caller=False, env=env) as run:
             run.wait_challenge()
@@ -1287,8 +1281,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             server.wait()
             wait_for("the server's selection to go", lambda: sh(
                 FIXTURE, "careless", "owner", "@server=uim").stdout.split()[1] == b"0x0")
-            sh("xprop", "-root", "-remove", "XIM_SERVERS")
-            start_server()
+            uim_server(self)
             wait_for("the server to convert again", converted)
             xdotool("key", "End")
             run.type("1")
@@ -2589,12 +2582,7 @@ class ThreadSanitizerCases(LinuxCase):
         env = dict(os.environ, LC_ALL="C.UTF-8", XMODIFIERS="@im=uim",
                    TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:"
                                 "log_path=%s" % log)
-        sh("xprop", "-root", "-remove", "XIM_SERVERS")
-        server = subprocess.Popen(["uim-xim", "--engine=elatin"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (server.kill(), server.wait()))
-        wait_for("the input method server",
-                 lambda: "@server=uim" in x11.root_property("XIM_SERVERS"))
+        server = uim_server(self)
         try:
             with on_the_clipboard(b"56"), \
                     Launch(program=self.TSAN_BUILD / "Brimquell", env=env, timeout=30) as run:
