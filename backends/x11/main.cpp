@@ -21,16 +21,19 @@ int main(int argc, char** argv) {
   // program's life for allocations that never contend.
   mallopt(M_ARENA_MAX, 1);
   std::vector<std::string> args = bq::ArgsFromArgv(argc, argv);
+  // Found once: --help names the answer file beside it, and the platform
+  // writes there.
+  bq::posix::ProgramLocation program = bq::posix::FindProgram();
   // Asked before the instance guard and the display: either may be missing or taken.
   const char* result_variable = std::getenv(bq::kResultVariable);
-  if (const auto info = bq::x11::InfoFor(args, bq::posix::FindProgram().path,
+  if (const auto info = bq::x11::InfoFor(args, program.path,
                                          result_variable ? result_variable : "")) {
     std::fputs(info->c_str(), stdout);
     return 0;
   }
   int code = 0;
   {
-    bq::x11::X11Platform platform;
+    bq::x11::X11Platform platform(std::move(program));
     code = bq::RunBrimquell(platform, std::move(args));
   }
   // Ended here, past the libraries' destructors: libX11's frees its global

@@ -100,7 +100,7 @@ void GiveUpComposeFileThatMayNeverEnd() {
 
 // The folder is found and opened before anything else can happen: the answer
 // goes there, or nowhere, whatever becomes of the name later.
-X11Platform::X11Platform() : program_(posix::FindProgram()) {
+X11Platform::X11Platform(posix::ProgramLocation program) : program_(std::move(program)) {
   files_.AnchorTo(std::string(FolderPart(program_.path, PathSeparators())),
                   std::move(program_.folder));
   // From the first moment: a signal that comes before the loop watches the

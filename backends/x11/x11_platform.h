@@ -20,7 +20,8 @@ class X11FormPeer;
 
 class X11Platform : public Platform {
  public:
-  X11Platform();
+  // `program`: the program's own file and folder, found once by the entry.
+  explicit X11Platform(posix::ProgramLocation program);
   ~X11Platform() override;
   // The X display: the connection the instance guard made, or a new one when
   // the guard made none; kNoDisplay naming the display when there is none.
