@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/face_answers.h"
 #include "canvas/face_file.h"
 
 namespace bq::canvas {
@@ -43,10 +44,15 @@ struct Face {
   }
 };
 
-// fontconfig's answer for a family and style: a file and a face index.
-bool MatchFont(const std::string& family, TFontStyles style, std::string* path, int* index) {
+// How the canvas's question for a face is named among the kept answers.
+std::string Request(const std::string& family, TFontStyles style) {
+  return "canvas " + family + " " + std::to_string(style & (fsBold | fsItalic));
+}
+
+// fontconfig's own answer for a family and style (the caller owns it), or nullptr.
+FcPattern* AskFontconfig(const std::string& family, TFontStyles style) {
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
+  if (!pattern) return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, (style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, (style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -56,6 +62,37 @@ bool MatchFont(const std::string& family, TFontStyles style, std::string* path, 
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
+  return match;
+}
+
+constexpr TFontStyles kStyles[] = {0u, unsigned(fsBold), unsigned(fsItalic),
+                                   unsigned(fsBold | fsItalic)};
+
+// fontconfig's answer for a family and style: a file and a face index. With
+// `kept`, the answer an earlier start kept serves first (*from_kept says it
+// did), and a new one is kept; without, fontconfig is asked as it stands.
+bool MatchFont(const std::string& family, TFontStyles style, std::string* path, int* index,
+               bool kept = false, bool* from_kept = nullptr) {
+  FaceAnswers& answers = FaceAnswers::Shared();
+  FcPattern* match = kept ? answers.Find(Request(family, style)) : nullptr;
+  if (from_kept) *from_kept = match != nullptr;
+  if (!match) {
+    if (kept && !FontconfigReady()) return false;
+    match = AskFontconfig(family, style);
+    if (kept && match) {
+      answers.Keep(Request(family, style), match);
+      // Every style of the family while fontconfig is at hand: the image
+      // draws a few of them at random, and one not kept would have a later
+      // start set fontconfig up for it.
+      for (TFontStyles other : kStyles) {
+        if (answers.Holds(Request(family, other))) continue;
+        if (FcPattern* answer = AskFontconfig(family, other)) {
+          answers.Keep(Request(family, other), answer);
+          FcPatternDestroy(answer);
+        }
+      }
+    }
+  }
   bool ok = false;
   if (match) {
     FcChar8* file = nullptr;
@@ -107,8 +144,16 @@ struct GlyphCache::Impl {
     }
     std::string path;
     int index = 0;
-    if (library && MatchFont(family, style, &path, &index) &&
-        OpenFaceFile(library, path.c_str(), index, &face->face) == 0) {
+    bool from_kept = false;
+    bool opened = library && MatchFont(family, style, &path, &index, true, &from_kept) &&
+                  OpenFaceFile(library, path.c_str(), index, &face->face) == 0;
+    if (!opened && from_kept) {
+      // Kept from an earlier start and gone since: fontconfig answers now.
+      FaceAnswers::Shared().Forget(Request(family, style));
+      opened = MatchFont(family, style, &path, &index, true) &&
+               OpenFaceFile(library, path.c_str(), index, &face->face) == 0;
+    }
+    if (opened) {
       face->path = path;
     } else {
       face->face = nullptr;
@@ -136,8 +181,7 @@ GlyphCache& GlyphCache::Shared() {
 }
 
 void GlyphCache::Prepare(const std::string& family) {
-  for (TFontStyles style :
-       {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+  for (TFontStyles style : kStyles) {
     impl_->GetFace(family, style);
   }
 }
@@ -254,8 +298,7 @@ bool DropUnreadableFaces(const std::vector<std::string>& families) {
     std::vector<std::string> unreadable;
     bool matched_all = true;
     for (const std::string& family : families) {
-      for (TFontStyles style :
-           {0u, unsigned(fsBold), unsigned(fsItalic), unsigned(fsBold | fsItalic)}) {
+      for (TFontStyles style : kStyles) {
         std::string path;
         int index = 0;
         if (!MatchFont(family, style, &path, &index)) {

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "text/paths.h"
@@ -119,6 +121,21 @@ ProgramLocation FindProgram() {
   ProgramLocation found = ProgramFromProcExe();
   if (found.Found()) return found;
   return ProgramFromExecName(reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
+}
+
+std::string UserCacheFolder() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder;
+  if (xdg && *xdg == '/') {
+    folder = xdg;
+  } else if (home && *home == '/') {
+    folder = std::string(home) + "/.cache";
+  } else {
+    return {};
+  }
+  ::mkdir(folder.c_str(), 0700);  // usually there already
+  return folder;
 }
 
 long MonotonicMs() {

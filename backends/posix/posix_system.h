@@ -46,6 +46,10 @@ std::uint32_t MonotonicClock();
 // The monotonic clock in milliseconds, for deadlines.
 long MonotonicMs();
 
+// The user's cache folder: $XDG_CACHE_HOME when it is a full path, else
+// ~/.cache; made (private) when it is missing. Empty with no full path for either.
+std::string UserCacheFolder();
+
 // `bytes` as valid UTF-8: well-formed sequences stay, any other byte is taken
 // as the Latin-1 character of that value.
 std::string Utf8ForDisplay(std::string_view bytes);

@@ -1,7 +1,10 @@
 // The system's own configuration is loaded, as on any first use (FcInit):
 // the user's settings and aliases still choose every face. Two threads must
 // never load it at once (each would parse it all, and one copy is thrown
-// away), so every use waits for the thread first.
+// away), so every use waits for the thread first. The thread first reads
+// the answers an earlier start kept: when they still hold, nothing is loaded
+// at all, and the thread runs again (the same way, with the same limits)
+// only if a face not kept is asked for.
 //
 // The wait can end three ways besides the set-up finishing: a close signal
 // (SIGTERM must end the program even when fontconfig never returns: a FIFO
@@ -20,9 +23,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include "backends/posix/close_signals.h"
 #include "backends/posix/posix_system.h"
+#include "canvas/face_answers.h"
 #include "canvas/glyph_cache.h"
 #include "forms/types.h"
 
@@ -53,17 +58,26 @@ bool RoomForFonts() {
   return true;
 }
 
-enum Result : int { kRunning, kDone, kFailed, kUnreadable };
+// kAnswered: the kept answers hold, fontconfig itself is not set up.
+enum Result : int { kRunning, kAnswered, kDone, kFailed, kUnreadable };
 
 std::atomic<int> g_result{kRunning};
 int g_done[2] = {-1, -1};  // the thread writes a byte when it is over
 bool g_started = false;
+std::string g_store;  // the kept answers' file; empty: none
 FontsOutcome g_outcome;
 bool g_answered = false;
+// fontconfig set up after the kept answers served (once asked for)
+FontsOutcome g_set_up_outcome;
+bool g_set_up_answered = false;
 
-void* SetUp(void*) {
+// With `answers_first`, the kept answers, if they hold; else (or then not)
+// fontconfig's set-up.
+void* SetUp(void* answers_first) {
   int result = kFailed;
-  if (FcInit()) {
+  if (answers_first && canvas::FaceAnswers::Shared().Load(g_store)) {
+    result = kAnswered;
+  } else if (FcInit()) {
     // The faces the program's text is drawn with, by the canvas and by Xft
     // (the captions, the field, the boxes), which falls back on "sans".
     result = canvas::DropUnreadableFaces({TFont().Name, "sans"}) ? kDone : kUnreadable;
@@ -82,7 +96,7 @@ FontsOutcome Wait() {
   const long until = posix::MonotonicMs() + kLimitMs;
   for (;;) {
     const int result = g_result.load(std::memory_order_acquire);
-    if (result == kDone) return {};
+    if (result == kDone || result == kAnswered) return {};
     if (result == kFailed) return None("fontconfig could not load its configuration");
     if (result == kUnreadable) return None("fontconfig lists no font that can be read");
     pollfd fds[2] = {{g_done[0], POLLIN, 0}, {close_signals, POLLIN, 0}};
@@ -95,15 +109,8 @@ FontsOutcome Wait() {
   }
 }
 
-}  // namespace
-
-void StartFontconfig() {
-  if (g_started) return;
-  g_started = true;
-  if (!RoomForFonts() || ::pipe2(g_done, O_CLOEXEC) != 0) {
-    g_done[0] = g_done[1] = -1;
-    return;
-  }
+// Runs SetUp on a thread of its own; false when none could be started.
+bool Launch(void* answers_first) {
   pthread_attr_t attr;
   bool started = false;
   // The thread is begun with the close signals blocked, and keeps them so:
@@ -116,11 +123,45 @@ void StartFontconfig() {
     pthread_t thread;
     started = pthread_attr_setstacksize(&attr, kStackBytes) == 0 &&
               pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-              pthread_create(&thread, &attr, SetUp, nullptr) == 0;
+              pthread_create(&thread, &attr, SetUp, answers_first) == 0;
     pthread_attr_destroy(&attr);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!started) {
+  return started;
+}
+
+// The gate the canvas and the faces pass before asking fontconfig anything
+// the kept answers do not hold: its set-up, once, if the answers spared it.
+bool SetUpFontconfig() {
+  if (AwaitFontconfig().state != FontsOutcome::kReady) return false;
+  if (g_result.load(std::memory_order_acquire) == kDone) return true;
+  if (!g_set_up_answered) {
+    g_set_up_answered = true;
+    // The last run's byte out of the pipe, then the same run without the answers.
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(g_done[0], &byte, 1);
+    g_result.store(kRunning, std::memory_order_release);
+    g_set_up_outcome = Launch(nullptr) ? Wait() : None("cannot start fontconfig's set-up");
+    if (g_set_up_outcome.state == FontsOutcome::kNone) {
+      std::fprintf(stderr, "Brimquell: %s\n", g_set_up_outcome.why.c_str());
+    }
+  }
+  return g_set_up_outcome.state == FontsOutcome::kReady &&
+         g_result.load(std::memory_order_acquire) == kDone;
+}
+
+}  // namespace
+
+void StartFontconfig(std::string answers) {
+  if (g_started) return;
+  g_started = true;
+  g_store = std::move(answers);
+  canvas::SetFontconfigGate(SetUpFontconfig);
+  if (!RoomForFonts() || ::pipe2(g_done, O_CLOEXEC) != 0) {
+    g_done[0] = g_done[1] = -1;
+    return;
+  }
+  if (!Launch(&g_store)) {
     ::close(g_done[0]);
     ::close(g_done[1]);
     g_done[0] = g_done[1] = -1;
@@ -131,11 +172,18 @@ const FontsOutcome& AwaitFontconfig() {
   if (!g_answered) {
     // Never started (no display, or called first): nothing to wait for, and
     // nothing was loaded in another thread's place.
-    if (!g_started) StartFontconfig();
+    if (!g_started) StartFontconfig({});
     g_outcome = Wait();
     g_answered = true;
   }
   return g_outcome;
+}
+
+void SaveFaceAnswers() {
+  // Only a set-up that finished can stamp them; with none, nothing new was found.
+  if (g_answered && g_result.load(std::memory_order_acquire) == kDone) {
+    canvas::FaceAnswers::Shared().Save(g_store);
+  }
 }
 
 }  // namespace bq::x11

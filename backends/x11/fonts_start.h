@@ -7,8 +7,11 @@
 
 namespace bq::x11 {
 
-// Begins fontconfig's set-up on a second thread; once, before the display opens.
-void StartFontconfig();
+// Begins fontconfig's set-up on a second thread; once, before the display
+// opens. `answers` names the file of the answers kept by an earlier start
+// (canvas::FaceAnswers): when they still hold, they serve instead, and
+// fontconfig is set up only if a face they do not hold is asked for.
+void StartFontconfig(std::string answers);
 
 struct FontsOutcome {
   enum State {
@@ -24,5 +27,9 @@ struct FontsOutcome {
 // kNone or kClosed the thread may still be inside fontconfig (a FIFO among
 // the fonts blocks it for good). The first answer is kept.
 const FontsOutcome& AwaitFontconfig();
+
+// Keeps the answers found this time for the next start, if fontconfig was
+// set up (only then are there new ones, and a configuration to stamp them with).
+void SaveFaceAnswers();
 
 }  // namespace bq::x11

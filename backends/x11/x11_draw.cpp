@@ -7,9 +7,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "backends/x11/x11_state.h"
+#include "canvas/face_answers.h"
 
 namespace bq::x11 {
 
@@ -27,6 +29,20 @@ int BitsOf(unsigned long mask) {
   return bits;
 }
 
+// What Xft adds to every question on this screen, as fontconfig writes a name.
+std::string XftDefaults(const State& state) {
+  std::string text;
+  if (FcPattern* pattern = FcPatternCreate()) {
+    XftDefaultSubstitute(state.display, state.screen, pattern);
+    if (FcChar8* name = FcNameUnparse(pattern)) {
+      text = reinterpret_cast<const char*>(name);
+      std::free(name);
+    }
+    FcPatternDestroy(pattern);
+  }
+  return text;
+}
+
 }  // namespace
 
 // --- faces
@@ -39,19 +55,37 @@ Face Faces::Get(const std::string& family, TFontStyles style, int pixels) {
   const int styles = static_cast<int>(style & (fsBold | fsItalic));
   auto [it, added] = open_.try_emplace({family, styles, pixels}, nullptr);
   if (added) {
-    // The family as it stands, the weight and slant asked for, the size in
-    // pixels: fontconfig's aliases and the user's settings choose the file.
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
-    FcPatternAddInteger(pattern, FC_SLANT, (style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, static_cast<double>(pixels));
-    XftResult result{};
-    FcPattern* match = XftFontMatch(state_.display, state_.screen, pattern, &result);
-    FcPatternDestroy(pattern);
-    // Xft takes the match over, also when it cannot open it.
-    if (match) it->second = XftFontOpenPattern(state_.display, match);
-    if (match && !it->second) FcPatternDestroy(match);
+    // Xft's own settings for this screen (the X resources' Xft.*, the
+    // density, the subpixel order) are part of the question: an answer
+    // kept for other ones does not serve.
+    if (defaults_.empty()) defaults_ = XftDefaults(state_);
+    const std::string request = "xft " + family + " " + std::to_string(styles) + " " +
+                                std::to_string(pixels) + " " + defaults_;
+    canvas::FaceAnswers& answers = canvas::FaceAnswers::Shared();
+    // Xft takes a pattern over, also when it cannot open it.
+    if (FcPattern* kept = answers.Find(request)) {
+      if (!(it->second = XftFontOpenPattern(state_.display, kept))) {
+        FcPatternDestroy(kept);
+        answers.Forget(request);  // its face is gone: fontconfig answers now
+      }
+    }
+    if (!it->second && canvas::FontconfigReady()) {
+      // The family as it stands, the weight and slant asked for, the size in
+      // pixels: fontconfig's aliases and the user's settings choose the file.
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(pattern, FC_WEIGHT,
+                          (style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
+      FcPatternAddInteger(pattern, FC_SLANT,
+                          (style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddDouble(pattern, FC_PIXEL_SIZE, static_cast<double>(pixels));
+      XftResult result{};
+      FcPattern* match = XftFontMatch(state_.display, state_.screen, pattern, &result);
+      FcPatternDestroy(pattern);
+      if (match) answers.Keep(request, match);
+      if (match) it->second = XftFontOpenPattern(state_.display, match);
+      if (match && !it->second) FcPatternDestroy(match);
+    }
   }
   Face face;
   if ((face.font = it->second)) {

@@ -48,6 +48,7 @@ class Faces {
  private:
   State& state_;
   std::map<std::tuple<std::string, int, int>, XftFont*> open_;
+  std::string defaults_;  // Xft's settings for the screen, asked once
 };
 
 // 0x00RRGGBB, the pixels of the canvas bitmap and of the button faces.

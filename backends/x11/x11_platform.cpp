@@ -36,6 +36,10 @@ namespace bq::x11 {
 
 namespace {
 
+// In the user's cache folder: the faces fontconfig chose, kept for the next
+// start (canvas::FaceAnswers).
+constexpr char kFaceAnswersFile[] = "brimquell-faces";
+
 // Xlib reads the compose table of the user's locale each time an input method
 // opens: a UTF-8 locale's has 5,700 lines, 10 ms and more, which the first
 // keys would wait for. It keeps the parsed table in a cache only in a folder
@@ -51,9 +55,8 @@ void OfferComposeCache() {
   if (!home || *home != '/') return;
   struct stat info {};
   if (::stat((std::string(home) + "/.compose-cache").c_str(), &info) == 0) return;
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home) + "/.cache";
-  ::mkdir(base.c_str(), 0700);  // usually there already
+  const std::string base = posix::UserCacheFolder();
+  if (base.empty()) return;
   const std::string folder = base + "/brimquell-compose";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
   ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
@@ -113,6 +116,7 @@ X11Platform::~X11Platform() {
   // before the process takes the connection down.
   if (state_.display) XSync(state_.display, False);
   faces_.reset();
+  SaveFaceAnswers();
 }
 
 InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
@@ -144,7 +148,8 @@ InstanceGuard X11Platform::AcquireSingleInstance(const std::string& name) {
     OfferComposeCache();
     // Told only where a window is to come.
     if (connection_) GiveUpComposeFileThatMayNeverEnd();
-    StartFontconfig();
+    const std::string cache = connection_ ? posix::UserCacheFolder() : std::string();
+    StartFontconfig(cache.empty() ? cache : cache + "/" + kFaceAnswersFile);
   }
   return result;
 }

@@ -1151,9 +1151,10 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                     raise AssertionError("still running 5 s after SIGTERM") from None
                 self.assertEqual(code, 0, "exit code")
 
-    def test_a_user_s_home_gets_nothing_but_the_compose_cache(self):
+    def test_a_user_s_home_gets_nothing_but_the_compose_cache_and_the_faces_kept(self):
         # A tooltip and keys: nothing of the program's but Xlib's compose
-        # cache lands in the user's home (a toolkit's options file did).
+        # cache and the faces kept for the next start land in the user's
+        # home (a toolkit's options file did).
         home = Path(tempfile.mkdtemp(prefix="bq-e2e-home-"))
         self.addCleanup(shutil.rmtree, home, True)
         os.chown(home, 65534, 65534)
@@ -1168,8 +1169,93 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
             run.type("3")
             self.confirm_and_check(run, b"3\r\n")
         written = sorted(str(p.relative_to(home)) for p in home.rglob("*") if not p.is_dir())
-        self.assertEqual([w.split("/")[:2] for w in written], [[".cache", "brimquell-compose"]],
+        self.assertEqual(sorted({tuple(w.split("/")[:2]) for w in written}),
+                         [(".cache", "brimquell-compose"), (".cache", "brimquell-faces")],
                          "written in the home folder: %r" % written)
+
+    def test_the_faces_one_start_found_serve_the_next_until_the_users_font_settings_change(self):
+        # The faces fontconfig chose are kept in the user's cache: the next
+        # start draws the same pixels without reading fontconfig's
+        # configuration; a setting the user makes later (here a file of
+        # their own that makes every face a serif one) is followed at once,
+        # as by a first start with it.
+        home = self.scratch_folder("bq-e2e-home-")
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "FONTCONFIG_", "FC_"))}
+        env.update(HOME=str(home))
+        kept = home / ".cache" / "brimquell-faces"
+        trace = home / "trace"
+
+        def looks(env, traced=False):
+            wrapper = ["strace", "-f", "-e", "trace=open,openat", "-o", str(trace)] if traced else []
+            with Launch(env=env, wrapper=wrapper) as run:
+                run.wait_challenge()
+                before = run.field()
+                run.type("Ab3")
+                run.wait_field_change(before, "Ab3 in the field")
+                # The focus on to the refresh button: no caret blinks in the field.
+                xdotool("key", "Tab")
+                x, y = run.origin()
+                shot = screen.wait_steady("the window with the focus on the refresh button",
+                                          (x, y, WIDTH, HEIGHT))
+                self.confirm_and_check(run, b"Ab3\r\n")
+            return shot.region(0, 0, WIDTH, 24), shot.region(*FIELD)
+
+        first = looks(env)
+        self.assertTrue(kept.is_file(), "nothing kept in %s" % kept.parent)
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o600)
+        second = looks(env, traced=True)
+        self.assertEqual(second, first, "the second start's prompt and field")
+        read = [line for line in trace.read_text().splitlines()
+                if "fonts.conf" in line and "ENOENT" not in line]
+        self.assertEqual(read, [], "the second start read fontconfig's configuration")
+
+        serif = home / ".config" / "fontconfig"
+        serif.mkdir(parents=True)
+        (serif / "fonts.conf").write_text(
+            '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
+            '<match target="pattern"><edit name="family" mode="prepend" binding="strong">'
+            "<string>DejaVu Serif</string></edit></match></fontconfig>\n")
+        changed = looks(env)
+        self.assertNotEqual(changed[0], first[0], "the prompt after the user's setting")
+        self.assertNotEqual(changed[1], first[1], "the field after the user's setting")
+        kept.unlink()
+        self.assertEqual(looks(env), changed, "a first start with the setting")
+
+    def test_a_store_of_faces_that_is_not_whole_or_not_a_file_costs_nothing(self):
+        # Whatever lies where the faces are kept, the window is drawn as
+        # always, and a file that is not a whole one is put right.
+        home = self.scratch_folder("bq-e2e-home-")
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "FONTCONFIG_", "FC_"))}
+        env.update(HOME=str(home))
+        kept = home / ".cache" / "brimquell-faces"
+        kept.parent.mkdir()
+        for what in ("garbage", "cut short", "a FIFO", "a folder"):
+            with self.subTest(what):
+                if kept.is_dir():
+                    kept.rmdir()
+                elif kept.exists():
+                    kept.unlink()
+                if what == "garbage":
+                    kept.write_bytes(os.urandom(4000))
+                elif what == "cut short":
+                    with Launch(env=env) as run:
+                        run.wait_challenge()
+                        self.confirm_and_check(run, b"\r\n")
+                    kept.write_bytes(kept.read_bytes()[:-30])
+                elif what == "a FIFO":
+                    os.mkfifo(kept)
+                else:
+                    kept.mkdir()
+                with Launch(env=env) as run:
+                    self.assertGreater(run.ink_right_edge(run.wait_challenge()), 30,
+                                       "no characters drawn")
+                    run.type("7")
+                    self.confirm_and_check(run, b"7\r\n")
+                if what in ("garbage", "cut short"):
+                    self.assertTrue(kept.read_bytes().startswith(b"brimquell-faces 1\n"),
+                                    "not put right")
 
     def test_enter_and_escape_do_nothing_and_a_close_writes_nothing(self):
         with Launch() as run:
@@ -1981,27 +2067,33 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 self.confirm_and_check(run, b"29\r\n")
 
     def test_one_scripted_run_under_valgrind_memcheck_loses_nothing_and_makes_no_error(self):
-        # The slowest case by far: one run only. Any memcheck error or definitely
-        # lost block turns the exit code into 99; the log stays with the artefacts.
+        # The slowest case by far: one scripted run of each start, a user's
+        # first (fontconfig set up, the faces found and kept) and the next
+        # (the faces taken from the ones kept). Any memcheck error or
+        # definitely lost block turns the exit code into 99; the logs stay
+        # with the artefacts.
         screen.artifacts.mkdir(parents=True, exist_ok=True)
-        log = screen.artifacts / "valgrind.log"
-        memcheck = ["valgrind", "-s", "--leak-check=full", "--errors-for-leak-kinds=definite",
-                    "--error-exitcode=99", "--num-callers=50", "--log-file=%s" % log,
-                    "--suppressions=%s" % (Path(__file__).resolve().parent / "valgrind.supp")]
-        with Launch(wrapper=memcheck, timeout=60) as run:
-            first = run.wait_challenge(timeout=30).region(*IMAGE)
-            run.type("4")
-            run.click(REFRESH)
-            wait_for("the new image", lambda: run.shot().region(*IMAGE) != first, timeout=30)
-            run.type("2")
-            run.click(CONFIRM)
-            code, _ = run.wait_exit(timeout=60)
-            report = log.read_text()
-            summary = dict.fromkeys(l.split("== ", 1)[-1].strip() for l in report.splitlines()
-                                    if "definitely lost:" in l or "ERROR SUMMARY" in l)
-            print("    " + "; ".join(summary))
-            self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
-            self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
+        env = dict(os.environ, XDG_CACHE_HOME=str(self.scratch_folder("bq-e2e-cache-")))
+        for start in ("first", "next"):
+            log = screen.artifacts / ("valgrind-%s-start.log" % start)
+            memcheck = ["valgrind", "-s", "--leak-check=full", "--errors-for-leak-kinds=definite",
+                        "--error-exitcode=99", "--num-callers=50", "--log-file=%s" % log,
+                        "--suppressions=%s" % (Path(__file__).resolve().parent / "valgrind.supp")]
+            with self.subTest(start), Launch(wrapper=memcheck, timeout=60, env=env) as run:
+                first = run.wait_challenge(timeout=30).region(*IMAGE)
+                run.type("4")
+                run.click(REFRESH)
+                wait_for("the new image", lambda: run.shot().region(*IMAGE) != first, timeout=30)
+                run.type("2")
+                run.click(CONFIRM)
+                code, _ = run.wait_exit(timeout=60)
+                report = log.read_text()
+                summary = dict.fromkeys(l.split("== ", 1)[-1].strip()
+                                        for l in report.splitlines()
+                                        if "definitely lost:" in l or "ERROR SUMMARY" in l)
+                print("    %s start: " % start + "; ".join(summary))
+                self.assertEqual(code, 0, "memcheck found errors, see %s" % log)
+                self.assertEqual(run.answer_bytes(), b"42\r\n", "the answer")
 
     def test_the_focused_button_shows_the_systems_focus_rectangle_and_at_rest_its_own_look(self):
         # As the Windows program's DrawFocusRect marks it: every other pixel of
@@ -2648,6 +2740,17 @@ def wm_name():
     return sh("wmctrl", "-m").stdout.decode().split("\n")[0].split()[1].lower()
 
 
+@contextlib.contextmanager
+def cache_of_its_own():
+    """The programs of every part keep what they keep (the faces found) in a
+    cache folder of the run's own, not in the runner's home; gone after it."""
+    folder = tempfile.mkdtemp(prefix="bq-e2e-cache-")
+    try:
+        yield {"XDG_CACHE_HOME": folder}
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(cases.run_suite(__file__, "linux", [
         # One part: its error boxes are compared with the ones its earlier cases showed.
@@ -2658,4 +2761,4 @@ if __name__ == "__main__":
         cases.Part("xfwm4", QuickClickCases, window_manager="xfwm4"),
         cases.Part("icewm", QuickClickCases, window_manager="icewm"),
         cases.Part("tsan", ThreadSanitizerCases),
-    ], required=[PROGRAM, FIXTURE]))
+    ], required=[PROGRAM, FIXTURE], prepare=cache_of_its_own))
