@@ -51,8 +51,6 @@ class FormPeerImpl : public X11FormPeer {
     if (Application) look.class_name = Application->Title;
     look.borderless = form.BorderStyle == TFormBorderStyle::bsNone;
     SetTopLevelProperties(state, window_->Id(), r, look);
-    const ui::PictureSizes icons = ui::AppIcons();
-    SetIcons(state, window_->Id(), icons.sizes, icons.count);
     for (TControl* control : form.Controls()) AddWidget(*control);
     // The desktop's sans at the form's size, as the tooltips of the program
     // on Linux have always been.
@@ -64,7 +62,11 @@ class FormPeerImpl : public X11FormPeer {
     window_->on_hover = [this](Widget* w) { tooltips_->Hover(w); };
     window_->on_press = [this] { tooltips_->Hide(); };
     window_->on_close = [this] { form_.Close(); };
-    window_->on_painted = [this] { StartKeepingPlace(); };
+    window_->on_painted = [this] {
+      const ui::PictureSizes icons = ui::AppIcons();
+      SetIcons(state_, window_->Id(), icons.sizes, icons.count);
+      StartKeepingPlace();
+    };
     window_->on_key = [this](XKeyEvent& event) { return FormKey(event); };
   }
 
