@@ -66,6 +66,9 @@ bench: deps-bench build-linux
 	@mkdir -p build/bench
 	@bench/startup/run 20 | tee build/bench/startup.txt
 	@bench/startup/chart build/bench/startup.txt build/bench/startup.png | tee build/bench/startup-goals.txt
+	@BQ_STARTUP_X_FONTS=/usr/share/fonts/X11/misc bench/startup/run 20 | tee build/bench/startup-x-fonts.txt
+	@bench/startup/chart build/bench/startup-x-fonts.txt build/bench/startup-x-fonts.png | \
+	  tee build/bench/startup-x-fonts-goals.txt
 	@if [ "$$(id -u)" = 0 ] && command -v perf >/dev/null; then \
 	  bench/startup/tick 20 | tee build/bench/tick.txt; \
 	  bench/startup/phases 20 | tee build/bench/phases.txt; \
