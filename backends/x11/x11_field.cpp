@@ -130,15 +130,17 @@ void EditField::Beep() { XBell(state_.display, 0); }
 void EditField::Paint(Surface& s) {
   Prepare();
   if (!method_asked_) {
-    // Once this paint is on the screen: the method costs the first paint nothing.
+    // Once the window's first paint is on the screen: the method (Xlib's
+    // own reads the whole compose table) costs that paint nothing. This
+    // paint may come before the map does.
     method_asked_ = true;
     // The task may run after the form has gone (no font: the window goes
     // again at once): it holds the method, which lives as long as the loop.
-    if (Top()) {
-      const Window window = Top()->Id();
+    if (TopLevel* top = Top()) {
+      const Window window = top->Id();
       input_method_.Expect(window);
       InputMethod& method = input_method_;
-      state_.loop.After(0, [&method, window] { method.Open(window); });
+      top->WhenPainted([&method, window] { method.Open(window); });
     }
   }
   const TRect& r = Rect();

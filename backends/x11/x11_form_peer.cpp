@@ -62,11 +62,12 @@ class FormPeerImpl : public X11FormPeer {
     window_->on_hover = [this](Widget* w) { tooltips_->Hover(w); };
     window_->on_press = [this] { tooltips_->Hide(); };
     window_->on_close = [this] { form_.Close(); };
-    window_->on_painted = [this] {
+    window_->on_painted = [this] { StartKeepingPlace(); };
+    // 100 KB of icon rows, which the manager reads as it maps the window.
+    window_->WhenPainted([this] {
       const ui::PictureSizes icons = ui::AppIcons();
       SetIcons(state_, window_->Id(), icons.sizes, icons.count);
-      StartKeepingPlace();
-    };
+    });
     window_->on_key = [this](XKeyEvent& event) { return FormKey(event); };
   }
 

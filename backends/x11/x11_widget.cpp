@@ -116,6 +116,15 @@ void TopLevel::NotePainted() {
   if (!mapped_ || !drawn_ || painted_) return;
   painted_ = true;
   if (on_painted) on_painted();
+  for (auto& task : std::exchange(when_painted_, {})) state_.loop.After(0, std::move(task));
+}
+
+void TopLevel::WhenPainted(std::function<void()> task) {
+  if (painted_) {
+    state_.loop.After(0, std::move(task));
+  } else {
+    when_painted_.push_back(std::move(task));
+  }
 }
 
 void TopLevel::Map() {

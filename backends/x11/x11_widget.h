@@ -113,6 +113,10 @@ class TopLevel {
   bool HadFocus() const { return had_focus_; }
   bool Mapped() const { return mapped_; }
   bool Painted() const { return painted_; }
+  // Runs `task` once the first paint is on screen, on the loop's next turn
+  // (so that the paint reaches the server first): what the person does not
+  // see yet waits for what they do.
+  void WhenPainted(std::function<void()> task);
   void Map();
   void Unmap();
   void Resize(int width, int height);
@@ -169,6 +173,7 @@ class TopLevel {
   bool has_focus_ = false, had_focus_ = false, mapped_ = false, destroyed_ = false;
   bool drawn_ = false;    // the back pixmap holds a whole paint
   bool painted_ = false;  // and it has been on the mapped window
+  std::vector<std::function<void()>> when_painted_;
   // The clicks so far, for double and triple ones.
   Time last_press_time_ = 0;
   int last_press_x_ = -100, last_press_y_ = -100, clicks_ = 0;

@@ -14,6 +14,7 @@ import contextlib
 import difflib
 import fcntl
 import json
+import itertools
 import os
 import re
 import select
@@ -46,6 +47,7 @@ FIELD = (6, 140, 172, 16)  # inside the answer field's border: what is typed sho
 REFRESH = (226, 147)
 CONFIRM = (267, 147)
 PANEL_RGB = (91, 123, 178)
+WHITE = (255, 255, 255)
 CREAM_RGB = (255, 251, 240)
 BACKGROUND = "uniform:c0c0c0"  # the button face of our system colour table (forms/types.h)
 SCREEN = (1280, 1024)
@@ -1150,6 +1152,42 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 except subprocess.TimeoutExpired:
                     raise AssertionError("still running 5 s after SIGTERM") from None
                 self.assertEqual(code, 0, "exit code")
+
+    def test_the_prompt_is_on_screen_before_the_compose_table_is_read(self):
+        # Xlib's own input method reads the whole compose table as it opens:
+        # with no compose cache (a user's first start, root, a cache that
+        # cannot be written) and a large table of the user's own, that takes
+        # a good part of a second. The window's first paint does not wait
+        # for it, even when the faces are kept and the paint is ready before
+        # the manager has mapped the window: the prompt shows while the
+        # image (whose 50 ms tick comes after the table) does not yet.
+        home = self.scratch_folder("bq-e2e-home-")
+        table = home / "XCompose"
+        keys = "abcdefghijklmnop"
+        with open(table, "w") as f:
+            f.write('include "%L"\n')
+            for a, b, c, d in itertools.product(keys, repeat=4):
+                for e in keys[:5]:
+                    f.write('<Multi_key> <%s> <%s> <%s> <%s> <%s> : "x"\n' % (a, b, c, d, e))
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "XCOMPOSE"))}
+        env.update(HOME=str(home), XCOMPOSEFILE=str(table), XCOMPOSECACHE="/nonexistent")
+        with Launch(env=env, timeout=30) as run:  # the faces found and kept
+            run.wait_challenge(timeout=30)
+            self.confirm_and_check(run, b"\r\n")
+        with Launch(env=env, timeout=30, focus=False) as run:
+            x, y = run.origin()
+
+            def prompt_painted():
+                shot = screen.grab((x, y, WIDTH, HEIGHT))
+                header = shot.region(0, 0, WIDTH, 24)
+                painted = header.count(PANEL_RGB) > WIDTH * 10 and header.count(WHITE) > 20
+                return shot if painted else None
+            shot = wait_for("the prompt painted", prompt_painted, 30, 0.005)
+            self.assertEqual(len(set(shot.region(*IMAGE))), 1,
+                             "the image was drawn by the time the prompt showed")
+            run.wait_challenge(timeout=30)
+            run.type("6")
+            self.confirm_and_check(run, b"6\r\n")
 
     def test_a_user_s_home_gets_nothing_but_the_compose_cache_and_the_faces_kept(self):
         # A tooltip and keys: nothing of the program's but Xlib's compose
