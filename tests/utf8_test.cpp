@@ -59,6 +59,13 @@ TEST(Utf8, EncodesEachLengthAndReadsLatin1AsItsCharacters) {
   }
   EXPECT_EQ(FromLatin1("a\xE9\xFF"), "a\xC3\xA9\xC3\xBF");
   EXPECT_EQ(FromLatin1(std::string_view("\0\x80", 2)), std::string("\0\xC2\x80", 3));
+  // And back, while every character is one of Latin-1's; a stray byte is its own.
+  EXPECT_EQ(ToLatin1("a\xC3\xA9\xC3\xBF"), "a\xE9\xFF");
+  EXPECT_EQ(ToLatin1("Brimquell"), "Brimquell");
+  EXPECT_EQ(ToLatin1("x\xE9y"), "x\xE9y");
+  EXPECT_EQ(ToLatin1("\xC4\x80"), std::nullopt);  // U+0100
+  EXPECT_EQ(ToLatin1("\xD0\x91rim"), std::nullopt);  // Cyrillic
+  EXPECT_EQ(ToLatin1(""), "");
 }
 
 }  // namespace

@@ -79,4 +79,17 @@ std::string FromLatin1(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> ToLatin1(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = SequenceLength(text, pos);
+    const std::uint32_t cp = Decode(text.substr(pos, length));
+    if (cp > 0xFF) return std::nullopt;
+    out += static_cast<char>(cp);
+    pos += length;
+  }
+  return out;
+}
+
 }  // namespace bq::utf8

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,9 @@ void Append(std::string& out, std::uint32_t code_point);
 // Latin-1 bytes (X's STRING, what Xlib's own method commits in a Latin-1
 // locale) as UTF-8: each byte the character of that value.
 std::string FromLatin1(std::string_view bytes);
+
+// `text` as Latin-1 bytes, when each of its characters (as SequenceLength
+// and Decode walk it) is one of Latin-1's; nothing when one is not.
+std::optional<std::string> ToLatin1(std::string_view text);
 
 }  // namespace bq::utf8

@@ -6,11 +6,14 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "backends/x11/x11_desktop.h"
 #include "backends/x11/x11_state.h"
+#include "text/utf8.h"
 
 namespace bq::x11 {
 
@@ -121,6 +124,21 @@ void SetWindowName(const State& state, Window window, const std::string& name) {
   XChangeProperty(state.display, window, state[kNetWmIconName], state[kUtf8String], 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()),
                   static_cast<int>(name.size()));
+  // A Latin-1 name of printable characters is its own STRING, as Xlib
+  // would make it; Xlib's conversion would first load its locale tables,
+  // half a millisecond before the map.
+  const std::optional<std::string> latin1 = utf8::ToLatin1(name);
+  if (latin1 && std::all_of(latin1->begin(), latin1->end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
+      })) {
+    for (Atom property : {XA_WM_NAME, XA_WM_ICON_NAME}) {
+      XChangeProperty(state.display, window, property, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(latin1->data()),
+                      static_cast<int>(latin1->size()));
+    }
+    return;
+  }
   char* list[] = {const_cast<char*>(name.c_str())};
   XTextProperty text{};
   if (Xutf8TextListToTextProperty(state.display, list, 1, XStdICCTextStyle, &text) >= Success) {
