@@ -28,7 +28,8 @@
 // colour). --ink names colours (hex RRGGBB) the region must also hold: a
 // text in a known colour on a known ground, whatever the rendering's edges.
 // The memory is read when the image shows, or with --memory-at-text (and
-// for a program with no image) when the text does. --dump writes what the
+// for a program with no image) when the text does; the private part is also
+// given as it was when the text showed. --dump writes what the
 // probe saw when it counted the text (and the image) as DIR/NAME-text.ppm
 // (-image.ppm), to look at.
 #include <X11/Xatom.h>
@@ -197,6 +198,7 @@ struct Result {
   double text = -1, image = -1, second = -1, refresh = -1;
   double window = -1, map = -1;  // the window's creation and its map, as the server saw them
   Memory memory;
+  Memory at_text;  // as the text shows, whichever moment `memory` is read at
 };
 
 // Starts the command again and waits for it to end: a second copy must see
@@ -311,7 +313,8 @@ class Run {
       if (it->second.created >= 0) out_->window = it->second.created - t0_;
       if (it->second.mapped >= 0) out_->map = it->second.mapped - t0_;
       if (dump_) Dump(dpy_, w, o_.dump + "/" + p_.name + "-text.ppm");
-      if (!p_.has_image || p_.memory_at_text) out_->memory = MemoryOf(pid_);
+      out_->at_text = MemoryOf(pid_);
+      if (!p_.has_image || p_.memory_at_text) out_->memory = out_->at_text;
       if (!p_.has_image) {
         done_ = true;
         return;
@@ -461,7 +464,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   struct Figures {
-    std::vector<double> text, image, second, refresh, pss, private_kb, window, map;
+    std::vector<double> text, image, second, refresh, pss, private_kb, private_at_text, window, map;
   };
   std::vector<Figures> figures(o.programs.size());
   int failed = 0;
@@ -479,9 +482,9 @@ int main(int argc, char** argv) {
       if (!Run(dpy, damage_event, p, o, false).Go(&r)) ++failed;
       std::printf(
           "run %2d %-20s text %7.2f ms  image %7.2f ms  second %6.2f ms  refresh %6.2f ms  pss "
-          "%6ld KB  private %6ld KB  window %7.2f ms  map %7.2f ms\n",
+          "%6ld KB  private %6ld KB  (%6ld KB at the text)  window %7.2f ms  map %7.2f ms\n",
           turn, p.name.c_str(), r.text, r.image, r.second, r.refresh, r.memory.pss_kb,
-          r.memory.private_kb, r.window, r.map);
+          r.memory.private_kb, r.at_text.private_kb, r.window, r.map);
       std::fflush(stdout);
       Figures& f = figures[k];
       f.text.push_back(r.text);
@@ -490,6 +493,7 @@ int main(int argc, char** argv) {
       f.refresh.push_back(r.refresh);
       f.pss.push_back(static_cast<double>(r.memory.pss_kb));
       f.private_kb.push_back(static_cast<double>(r.memory.private_kb));
+      f.private_at_text.push_back(static_cast<double>(r.at_text.private_kb));
       f.window.push_back(r.window);
       f.map.push_back(r.map);
       usleep(100000);
@@ -503,6 +507,7 @@ int main(int argc, char** argv) {
     Summary("refresh ms", figures[k].refresh);
     Summary("pss KB", figures[k].pss);
     Summary("private KB", figures[k].private_kb);
+    Summary("private at text KB", figures[k].private_at_text);
     Summary("window made ms", figures[k].window);
     Summary("window mapped ms", figures[k].map);
   }
