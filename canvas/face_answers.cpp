@@ -39,16 +39,26 @@ constexpr off_t kMaxBytes = 1 << 20;
 // variables, the language the names are chosen in, and the folders the
 // user's configuration and fonts are found by.
 constexpr const char* kVariables[] = {
-    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",        "LC_ALL",
-    "LC_CTYPE",        "LANG",            "HOME",               "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-    "XDG_CACHE_HOME",  "XDG_DATA_DIRS",   "XDG_CONFIG_DIRS",
+    "FONTCONFIG_FILE",
+    "FONTCONFIG_PATH",
+    "FONTCONFIG_SYSROOT",
+    "FC_LANG",
+    "LC_ALL",
+    "LC_CTYPE",
+    "LANG",
+    "HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_DIRS",
+    "XDG_CONFIG_DIRS",
 };
 
 // The elements of an answer that no drawing reads: the coverage by language
 // and the names in other languages, most of an answer's size.
 constexpr const char* kUnread[] = {
-    FC_LANG,     FC_FAMILYLANG, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG,
-    FC_CAPABILITY, FC_FOUNDRY,  FC_POSTSCRIPT_NAME, FC_NAMELANG, FC_PRGNAME,
+    FC_LANG,       FC_FAMILYLANG, FC_STYLELANG,       FC_FULLNAME, FC_FULLNAMELANG,
+    FC_CAPABILITY, FC_FOUNDRY,    FC_POSTSCRIPT_NAME, FC_NAMELANG, FC_PRGNAME,
 };
 
 std::string Escape(const std::string& text) {
@@ -119,7 +129,8 @@ std::string FolderOf(const std::string& path) {
 
 void AddAll(FcStrList* list, std::vector<std::string>* out) {
   if (!list) return;
-  while (const FcChar8* s = FcStrListNext(list)) out->emplace_back(reinterpret_cast<const char*>(s));
+  while (const FcChar8* s = FcStrListNext(list))
+    out->emplace_back(reinterpret_cast<const char*>(s));
   FcStrListDone(list);
 }
 
@@ -177,10 +188,12 @@ std::vector<std::string> ConfigurationPaths() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* data = std::getenv("XDG_DATA_HOME");
   const std::string home_dir = home && *home == '/' ? home : "";
-  const std::string config_dir =
-      config && *config == '/' ? config : home_dir.empty() ? "" : home_dir + "/.config";
-  const std::string data_dir =
-      data && *data == '/' ? data : home_dir.empty() ? "" : home_dir + "/.local/share";
+  const std::string config_dir = config && *config == '/' ? config
+                                 : home_dir.empty()       ? ""
+                                                          : home_dir + "/.config";
+  const std::string data_dir = data && *data == '/' ? data
+                               : home_dir.empty()   ? ""
+                                                    : home_dir + "/.local/share";
   if (!home_dir.empty()) {
     for (const char* name : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"}) {
       paths.push_back(home_dir + name);
@@ -259,8 +272,7 @@ bool FaceAnswers::Load(const std::string& path) {
       stamped.insert(a);
     } else if (f[0] == "answer" && f.size() == 3) {
       ok = Unescape(f[1], &a) && Unescape(f[2], &b);
-      FcPattern* pattern =
-          ok ? FcNameParse(reinterpret_cast<const FcChar8*>(b.c_str())) : nullptr;
+      FcPattern* pattern = ok ? FcNameParse(reinterpret_cast<const FcChar8*>(b.c_str())) : nullptr;
       FcChar8* file = nullptr;
       ok = pattern && FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch &&
            stamped.count(reinterpret_cast<const char*>(file)) && !answers_.count(a);
@@ -277,8 +289,7 @@ bool FaceAnswers::Load(const std::string& path) {
     }
   }
   // Every variable said, something to take, and nothing after the end.
-  ok = ok && ended && start == text.size() && env_seen == environment.size() &&
-       !answers_.empty();
+  ok = ok && ended && start == text.size() && env_seen == environment.size() && !answers_.empty();
   if (!ok) Clear();
   return ok;
 }

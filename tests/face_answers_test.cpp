@@ -132,18 +132,25 @@ TEST_F(FaceAnswersTest, AnAnswerComesBackWholeWhileNothingChanged) {
 TEST_F(FaceAnswersTest, AnyChangeToWhatTheAnswerWasChosenFromSetsItAside) {
   const fs::path home = root_ / "home";
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"the configuration file written", [&] { Write(root_ / "fonts.conf", Read(root_ / "fonts.conf") + "<!-- -->\n"); }},
-      {"a face added to the font folder", [&] { fs::copy_file(kFace, root_ / "fonts" / "more.ttf"); }},
-      {"the kept face made unreadable", [&] { fs::permissions(root_ / "fonts" / "face.ttf", fs::perms::none); }},
-      {"the kept face replaced", [&] {
+      {"the configuration file written",
+       [&] { Write(root_ / "fonts.conf", Read(root_ / "fonts.conf") + "<!-- -->\n"); }},
+      {"a face added to the font folder",
+       [&] { fs::copy_file(kFace, root_ / "fonts" / "more.ttf"); }},
+      {"the kept face made unreadable",
+       [&] { fs::permissions(root_ / "fonts" / "face.ttf", fs::perms::none); }},
+      {"the kept face replaced",
+       [&] {
          fs::remove(root_ / "fonts" / "face.ttf");
          fs::copy_file(kFace, root_ / "fonts" / "face.ttf");
        }},
       {"a user's ~/.fonts.conf made", [&] { Write(home / ".fonts.conf", "<fontconfig/>\n"); }},
-      {"a user's ~/.config/fontconfig made", [&] { fs::create_directories(home / ".config" / "fontconfig"); }},
-      {"a user's font folder made", [&] { fs::create_directories(home / ".local" / "share" / "fonts"); }},
+      {"a user's ~/.config/fontconfig made",
+       [&] { fs::create_directories(home / ".config" / "fontconfig"); }},
+      {"a user's font folder made",
+       [&] { fs::create_directories(home / ".local" / "share" / "fonts"); }},
       {"another language for the names", [&] { ::setenv("FC_LANG", "ru", 1); }},
-      {"another configuration folder named", [&] { ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1); }},
+      {"another configuration folder named",
+       [&] { ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1); }},
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
@@ -172,8 +179,8 @@ TEST_F(FaceAnswersTest, AStoreThatIsNotAWholeOneOfOursIsNotTaken) {
       {"a line after the end", good + "answer other :file=/x\n"},
       {"a line of no known kind", "colour red\n" + good},
       {"an escape cut off", good.substr(0, good.size() - 1) + "%4\n"},
-      {"an answer of a file not stamped", good.substr(0, good.find("\nend ") + 1) +
-                                              "answer other :file=/etc/passwd\n" + ending},
+      {"an answer of a file not stamped",
+       good.substr(0, good.find("\nend ") + 1) + "answer other :file=/etc/passwd\n" + ending},
       {"far too large", good + std::string(2 << 20, '#') + "\n"},
   };
   for (const auto& [what, text] : stores) {

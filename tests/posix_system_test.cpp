@@ -145,3 +145,59 @@ TEST(ProgramLocation, AFolderDeeperThanPathMaxIsStillFoundAndWritten) {
 
 }  // namespace
 }  // namespace bq::posix
+
+namespace bq::posix {
+namespace {
+
+// The cache folder is a full path of this user's own, made in a folder of
+// theirs when missing, and never one made for them in another user's home.
+TEST(UserCacheFolder, IsTheUsersOwnAndMadeOnlyWhereItIsTheirs) {
+  namespace fs = std::filesystem;
+  const std::string root = ::testing::TempDir() + "/bq-cache-" + std::to_string(::getpid());
+  fs::remove_all(root);
+  for (const char* folder : {"/home", "/xdg", "/other"}) fs::create_directories(root + folder);
+  {
+    std::FILE* f = std::fopen((root + "/file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    ASSERT_EQ(::chown((root + "/other").c_str(), 65534, 65534), 0);
+  }
+  struct Row {
+    const char* what;
+    std::string xdg, home, expected;
+  };
+  const std::vector<Row> rows = {
+      {"XDG_CACHE_HOME, there", root + "/xdg", root + "/home", root + "/xdg"},
+      {"XDG_CACHE_HOME not a full path: ~/.cache, made", "cache", root + "/home",
+       root + "/home/.cache"},
+      {"~/.cache, there now", "", root + "/home", root + "/home/.cache"},
+      {"XDG_CACHE_HOME missing in a folder of ours: made", root + "/xdg/sub", "",
+       root + "/xdg/sub"},
+      {"XDG_CACHE_HOME a file", root + "/file", root + "/home", ""},
+      {"no HOME and no XDG_CACHE_HOME", "", "", ""},
+      {"HOME not a full path", "", "home", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.xdg.empty() ? ::unsetenv("XDG_CACHE_HOME") : ::setenv("XDG_CACHE_HOME", row.xdg.c_str(), 1);
+    row.home.empty() ? ::unsetenv("HOME") : ::setenv("HOME", row.home.c_str(), 1);
+    EXPECT_EQ(UserCacheFolder(), row.expected);
+  }
+  struct stat made {};
+  ASSERT_EQ(::stat((root + "/home/.cache").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+  if (root_user) {
+    // Another user's home, as sudo may keep it: nothing made there.
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", (root + "/other").c_str(), 1);
+    EXPECT_EQ(UserCacheFolder(), "");
+    EXPECT_NE(::access((root + "/other/.cache").c_str(), F_OK), 0);
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace bq::posix

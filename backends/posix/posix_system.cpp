@@ -134,7 +134,17 @@ std::string UserCacheFolder() {
   } else {
     return {};
   }
-  ::mkdir(folder.c_str(), 0700);  // usually there already
+  // Only a folder of this user's own, or one made in a folder of theirs: a
+  // program started with another user's HOME (sudo keeping it) must not
+  // leave them a cache folder they cannot write.
+  const auto owned = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  };
+  if (owned(folder)) return folder;
+  const std::size_t slash = folder.find_last_of('/');
+  const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
+  if (!owned(parent) || ::mkdir(folder.c_str(), 0700) != 0) return {};
   return folder;
 }
 

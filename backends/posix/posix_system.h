@@ -47,7 +47,8 @@ std::uint32_t MonotonicClock();
 long MonotonicMs();
 
 // The user's cache folder: $XDG_CACHE_HOME when it is a full path, else
-// ~/.cache; made (private) when it is missing. Empty with no full path for either.
+// ~/.cache; made (private) when it is missing. Empty with no full path for
+// either, or when it is not this user's (nor to be made in a folder of theirs).
 std::string UserCacheFolder();
 
 // `bytes` as valid UTF-8: well-formed sequences stay, any other byte is taken
