@@ -653,6 +653,16 @@ def run_to_its_end(case, line, env=None, timeout=15, window_expected=True):
     return code, shell.stderr.read().decode(errors="replace").splitlines(), showed
 
 
+def home_of_its_own(case):
+    """A fresh home and an environment with it alone (no XDG folders, no
+    fontconfig settings of the run's), and where the faces are kept in it."""
+    home = case.scratch_folder("bq-e2e-home-")
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("XDG_", "FONTCONFIG_", "FC_"))}
+    env.update(HOME=str(home))
+    return home, env, home / ".cache" / "brimquell-faces"
+
+
 def face_folder(case, faces):
     """A fontconfig configuration (its path) that lists only a folder of
     copies of DejaVu faces, indexed by fc-cache as they were; then each is
@@ -1217,11 +1227,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         # configuration; a setting the user makes later (here a file of
         # their own that makes every face a serif one) is followed at once,
         # as by a first start with it.
-        home = self.scratch_folder("bq-e2e-home-")
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "FONTCONFIG_", "FC_"))}
-        env.update(HOME=str(home))
-        kept = home / ".cache" / "brimquell-faces"
+        home, env, kept = home_of_its_own(self)
         trace = home / "trace"
 
         def looks(env, traced=False):
@@ -1263,11 +1269,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
     def test_a_store_of_faces_that_is_not_whole_or_not_a_file_costs_nothing(self):
         # Whatever lies where the faces are kept, the window is drawn as
         # always, and a file that is not a whole one is put right.
-        home = self.scratch_folder("bq-e2e-home-")
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "FONTCONFIG_", "FC_"))}
-        env.update(HOME=str(home))
-        kept = home / ".cache" / "brimquell-faces"
+        home, env, kept = home_of_its_own(self)
         kept.parent.mkdir()
         for what in ("garbage", "cut short", "a FIFO", "a folder"):
             with self.subTest(what):
