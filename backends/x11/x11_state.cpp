@@ -94,6 +94,15 @@ int ReadPixelsPerInch(Display* display) {
   return static_cast<int>(std::lround(dpi));
 }
 
+// The atoms from `first` up to `end` in one request (Xlib waits for the last
+// reply only); None for each when the request fails.
+void InternAtoms(Display* display, int first, int end, Atom* atoms) {
+  if (!XInternAtoms(display, const_cast<char**>(kAtomNames + first), end - first, False,
+                    atoms + first)) {
+    std::fill(atoms + first, atoms + end, None);
+  }
+}
+
 }  // namespace
 
 ErrorTrap::ErrorTrap(Display* display)
@@ -139,13 +148,17 @@ bool Connect(State& state, Display* connection, std::string* error) {
   state.visual = DefaultVisual(display, state.screen);
   state.colormap = DefaultColormap(display, state.screen);
   state.depth = DefaultDepth(display, state.screen);
-  // One round trip for every name; Xlib keeps them, so its own lookups of
-  // the same names (WM_PROTOCOLS for XSetWMProtocols) ask nothing either.
-  if (!XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, state.atoms)) {
-    std::fill(std::begin(state.atoms), std::end(state.atoms), None);
-  }
+  // One round trip for the names the map needs; Xlib keeps them, so its own
+  // lookups of the same names (WM_PROTOCOLS for XSetWMProtocols,
+  // _NET_WORKAREA for the monitors' watch) ask nothing either.
+  InternAtoms(display, 0, kFirstAfterMap, state.atoms);
   state.ppi = ReadPixelsPerInch(display);
   return true;
+}
+
+void State::InternAtomsAfterMap() const {
+  atoms_after_map = true;
+  if (display) InternAtoms(display, kFirstAfterMap, kAtomCount, atoms);
 }
 
 TopLevel* State::WindowFor(Window id) const {

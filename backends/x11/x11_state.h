@@ -1,9 +1,9 @@
 // Everything the backend knows about its X connection, in one object the
-// platform owns: the display and its screen, the atoms (interned together,
-// once, as the display opens), our windows, the loop and its timers, and
-// the slots of the parts that take events no window does (the one-copy
-// guard, the selections, the input method). Nothing else keeps X state of
-// its own, and nothing interns an atom on the way.
+// platform owns: the display and its screen, the atoms (one table, interned
+// in two requests: AtomId), our windows, the loop and its timers, and the
+// slots of the parts that take events no window does (the one-copy guard,
+// the selections, the input method). Nothing else keeps X state of its own,
+// and nothing interns an atom on the way.
 #pragma once
 // The widget layer first: X's macros (None, Bool) would spoil its names.
 #include "forms/forms.h"
@@ -21,49 +21,46 @@ namespace bq::x11 {
 
 class TopLevel;
 
-// Every atom the program speaks, in the order of kAtomNames.
+// Every atom the program speaks, in the order of kAtomNames, in two groups.
+// Those the window's properties, the caller's place and the monitors need
+// are interned as the display opens: the map waits for them. The rest (the
+// icons, the selections, the error box, the manager's move, the screen
+// readers' bus) are interned when one of them is first asked for, which is
+// once the first paint is on screen at the latest: Xlib reads each reply of
+// XInternAtoms on its own, and all of them at once held the map back a
+// tenth of a millisecond more.
 enum AtomId {
   kWmProtocols,
   kWmDeleteWindow,
-  kWmTakeFocus,
-  kWmClientMachine,
   kMotifWmHints,
   kNetWmName,
   kNetWmIconName,
-  kNetWmIcon,
   kNetWmPid,
-  kNetWmState,
-  kNetWmStateSkipTaskbar,
-  kNetWmStateSkipPager,
-  kNetWmStateAbove,
-  kNetWmStateModal,
   kNetWmWindowType,
   kNetWmWindowTypeNormal,
   kNetWmWindowTypeDesktop,
-  kNetWmWindowTypeDialog,
-  kNetWmWindowTypeTooltip,
-  kNetWmWindowTypePopupMenu,
   kNetActiveWindow,
   kNetFrameExtents,
   kNetWorkArea,
   kNetCurrentDesktop,
   kNetSupported,
   kNetSupportingWmCheck,
-  kNetWmMoveResize,
   kUtf8String,
+  // Not needed before the map (see above).
+  kFirstAfterMap,
+  kNetWmIcon = kFirstAfterMap,
+  kNetWmState,
+  kNetWmStateModal,
+  kNetWmWindowTypeDialog,
+  kNetWmMoveResize,
   // The selections' and transfers' names.
   kClipboard,
   kTargets,
-  kMultiple,
   kTimestamp,
   kIncr,
   kText,
-  kCompoundText,
   kTextPlainUtf8,
-  kTextPlain,
-  kAtomPair,
   kBqPaste,   // the property a paste arrives in
-  kLocales,   // an input method server's locales, asked of its selection
   kAtSpiBus,  // the accessibility bus's address, on the root while the desktop has one
   kAtomCount
 };
@@ -71,46 +68,35 @@ enum AtomId {
 inline constexpr const char* kAtomNames[kAtomCount] = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
-    "WM_TAKE_FOCUS",
-    "WM_CLIENT_MACHINE",
     "_MOTIF_WM_HINTS",
     "_NET_WM_NAME",
     "_NET_WM_ICON_NAME",
-    "_NET_WM_ICON",
     "_NET_WM_PID",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_SKIP_PAGER",
-    "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_MODAL",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
-    "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_WINDOW_TYPE_TOOLTIP",
-    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
     "_NET_ACTIVE_WINDOW",
     "_NET_FRAME_EXTENTS",
     "_NET_WORKAREA",
     "_NET_CURRENT_DESKTOP",
     "_NET_SUPPORTED",
     "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_MOVERESIZE",
     "UTF8_STRING",
+    "_NET_WM_ICON",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_MODAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_MOVERESIZE",
     "CLIPBOARD",
     "TARGETS",
-    "MULTIPLE",
     "TIMESTAMP",
     "INCR",
     "TEXT",
-    "COMPOUND_TEXT",
     "text/plain;charset=utf-8",
-    "text/plain",
-    "ATOM_PAIR",
     "BRIMQUELL_PASTE",
-    "LOCALES",
     "AT_SPI_BUS",
 };
+static_assert(kAtomNames[kAtomCount - 1] != nullptr, "a name for every atom");
 
 // A part of the backend that takes events before any window sees them, and
 // may be called at a time it asked for (through the loop's timers).
@@ -129,7 +115,10 @@ struct State {
   Colormap colormap = None;
   int depth = 24;
   int ppi = 96;
-  Atom atoms[kAtomCount] = {};
+  // Filled in two groups (AtomId): the second on its first use, which may
+  // come through a const State.
+  mutable Atom atoms[kAtomCount] = {};
+  mutable bool atoms_after_map = false;
   // The server time of the last user event (a key, a button): what a
   // selection is owned and asked for with.
   Time last_event_time = CurrentTime;
@@ -152,7 +141,12 @@ struct State {
   // The monitors' and work area's changes (x11_desktop.h's FollowLayout).
   std::unique_ptr<Service> layout;
 
-  Atom operator[](AtomId id) const { return atoms[id]; }
+  Atom operator[](AtomId id) const {
+    if (id >= kFirstAfterMap && !atoms_after_map) InternAtomsAfterMap();
+    return atoms[id];
+  }
+  // The second group of atoms, in one request (once).
+  void InternAtomsAfterMap() const;
   TopLevel* WindowFor(Window id) const;
   // One event: the services first, then the window it is for.
   void Dispatch(XEvent& event);
@@ -189,8 +183,8 @@ void ForgetWindow(Window window);
 // --- the connection
 
 // Takes `connection` (from the one-copy guard) or opens the display named by
-// DISPLAY; false with *error set when there is none. Then every atom in one
-// request, the visual, the density (Xft.dpi, else 96).
+// DISPLAY; false with *error set when there is none. Then the atoms the map
+// needs in one request, the visual, the density (Xft.dpi, else 96).
 bool Connect(State& state, Display* connection, std::string* error);
 
 // --- properties that take nothing another client wrote on trust
