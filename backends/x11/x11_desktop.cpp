@@ -25,14 +25,19 @@ bool IsDesktopWindow(const State& state, Window window) {
 }  // namespace
 
 bool WmAlive(const State& state) {
+  if (state.wm_alive) return *state.wm_alive;
   // A manager that has gone leaves its properties on the root, the check
   // naming a window that no longer exists (or, once X hands the id out again,
   // someone else's window, which does not name itself).
   const auto check = Property32One(state, state.root, state[kNetSupportingWmCheck], XA_WINDOW);
-  if (!check || !*check) return false;
-  const auto self = Property32One(state, static_cast<Window>(*check),
-                                  state[kNetSupportingWmCheck], XA_WINDOW);
-  return self && *self == *check;
+  bool alive = false;
+  if (check && *check) {
+    const auto self = Property32One(state, static_cast<Window>(*check),
+                                    state[kNetSupportingWmCheck], XA_WINDOW);
+    alive = self && *self == *check;
+  }
+  state.wm_alive = alive;
+  return alive;
 }
 
 bool WmSupports(const State& state, Atom feature) {

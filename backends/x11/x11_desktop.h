@@ -22,7 +22,8 @@ class Service;
 
 // An EWMH window manager is running: its check window exists and names
 // itself. Every property a manager keeps (the active window, the frame
-// extents, the work area) counts only while it does.
+// extents, the work area) counts only while it does. Asked of the server
+// once in a turn of the loop (State::wm_alive).
 bool WmAlive(const State& state);
 // Whether a running manager announces `feature` in _NET_SUPPORTED.
 bool WmSupports(const State& state, Atom feature);

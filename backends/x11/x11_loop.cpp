@@ -65,6 +65,8 @@ long Loop::NextDue() const {
 
 void Loop::Turn(State& state, long until_ms) {
   Display* display = state.display;
+  // Asked again in this turn if it matters: the manager may have gone.
+  state.wm_alive.reset();
   const bool ran = RunDueTimers();
   bool handled = false;
   while (display && XPending(display) > 0) {

@@ -141,6 +141,12 @@ struct State {
   // The monitors' and work area's changes (x11_desktop.h's FollowLayout).
   std::unique_ptr<Service> layout;
 
+  // Whether a window manager runs, as last asked in this turn of the loop
+  // (x11_desktop.h's WmAlive; the loop forgets it as each turn begins): the
+  // caller, its frame and each monitor's work area ask it in turn before
+  // the map, two round trips each time.
+  mutable std::optional<bool> wm_alive;
+
   Atom operator[](AtomId id) const {
     if (id >= kFirstAfterMap && !atoms_after_map) InternAtomsAfterMap();
     return atoms[id];
