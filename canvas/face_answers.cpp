@@ -141,7 +141,11 @@ std::string ReadWhole(const std::string& path, bool* ok) {
   if (fd < 0) return {};
   std::string text;
   struct stat s {};
-  if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && s.st_size <= kMaxBytes) {
+  // Only a file of the user's own that no one else may write, as Save leaves
+  // it: a store another user put there (in a cache folder shared with them)
+  // would choose the files this user's program opens as faces.
+  if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && s.st_size <= kMaxBytes &&
+      s.st_uid == ::geteuid() && !(s.st_mode & (S_IWGRP | S_IWOTH))) {
     text.resize(static_cast<std::size_t>(s.st_size));
     std::size_t got = 0;
     while (got < text.size()) {

@@ -28,8 +28,9 @@ class FaceAnswers {
 
   // Takes the answers kept at `path` when everything they were chosen from
   // is as it was; false, with nothing taken, when the file is missing,
-  // unreadable, not this program's, or any input differs. Either way the
-  // answers found from now on are kept, for Save.
+  // unreadable, not this program's, not the user's own (or writable by
+  // others), or any input differs. Either way the answers found from now
+  // on are kept, for Save.
   bool Load(const std::string& path);
 
   // A copy of the pattern kept for `request` (the caller owns it), or nullptr.

@@ -190,6 +190,22 @@ TEST_F(FaceAnswersTest, AStoreThatIsNotAWholeOneOfOursIsNotTaken) {
     EXPECT_FALSE(answers.Load(store_.string()));
     EXPECT_EQ(answers.Find(kRequest), nullptr);
   }
+  // Not one that another user wrote or could have written: a store left as
+  // Save leaves it, but owned by someone else or writable by others.
+  Write(store_, good);
+  ASSERT_TRUE(FaceAnswers().Load(store_.string()));
+  for (const mode_t mode : {0620, 0602, 0666}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(store_.c_str(), mode), 0);
+    EXPECT_FALSE(FaceAnswers().Load(store_.string()));
+  }
+  ASSERT_EQ(::chmod(store_.c_str(), 0644), 0);
+  EXPECT_TRUE(FaceAnswers().Load(store_.string()));  // readable by others: nothing secret
+  if (::geteuid() == 0) {  // as a test run by root
+    ASSERT_EQ(::chown(store_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(store_.c_str(), 0600), 0);
+    EXPECT_FALSE(FaceAnswers().Load(store_.string()));
+  }
   // Neither a folder nor a FIFO no one writes (which must not hold the start).
   fs::remove(store_);
   fs::create_directory(store_);
