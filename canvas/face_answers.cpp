@@ -344,6 +344,9 @@ bool FaceAnswers::Save(const std::string& path) const {
   for (const auto& [request, answer] : answers_) {
     if (seen.insert(answer.file).second) places.push_back(answer.file);
   }
+  for (const std::string& file : set_aside_) {
+    if (seen.insert(file).second) places.push_back(file);
+  }
   for (const std::string& place : places) {
     text += "path " + Escape(place) + " " + PlaceStamp(place) + "\n";
   }

@@ -8,6 +8,7 @@
 // read or a kept face that no longer opens, and fontconfig is asked again.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class FaceAnswers {
   // drawing reads (the languages, the names in other languages).
   void Keep(const std::string& request, const FcPattern* match);
 
+  // A face file fontconfig lists that was set aside as unreadable: stamped
+  // with the answers, which were chosen without it, so that once it can be
+  // read (its mode changed, not its folder) fontconfig is asked again.
+  void StampSetAside(const std::string& file) { set_aside_.insert(file); }
+
   // Writes the answers to `path` (atomically, private to the user) when some
   // were found or forgotten since Load, stamped with fontconfig's present
   // configuration: call only once fontconfig is set up. False when nothing
@@ -59,6 +65,7 @@ class FaceAnswers {
   bool in_use_ = false;
   bool changed_ = false;
   std::map<std::string, Answer> answers_;
+  std::set<std::string> set_aside_;
 };
 
 // What must be done before fontconfig is asked anything, when an answer is

@@ -320,6 +320,7 @@ bool DropUnreadableFaces(const std::vector<std::string>& families) {
       break;
     }
     rejected.insert(rejected.end(), unreadable.begin(), unreadable.end());
+    for (const std::string& file : unreadable) FaceAnswers::Shared().StampSetAside(file);
     if (!RejectFaceFiles(rejected)) break;
   }
   FT_Done_FreeType(library);

@@ -1266,6 +1266,35 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         kept.unlink()
         self.assertEqual(looks(env), changed, "a first start with the setting")
 
+    def test_a_face_the_user_could_not_read_is_taken_once_it_can_be_read(self):
+        # A face fontconfig prefers that the user cannot read is set aside
+        # and the next best one kept; once it is made readable (its mode:
+        # its folder does not change), the next start draws with it, as a
+        # first start would.
+        conf = face_folder(self, {"DejaVuSans": "0600", "DejaVuSerif": "ok"})
+        home = self.scratch_folder("bq-e2e-home-")
+        os.chown(home, 65534, 65534)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "FC_"))}
+        env.update(HOME=str(home), FONTCONFIG_FILE=str(conf))
+        kept = home / ".cache" / "brimquell-faces"
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+        def prompt():
+            folder = self.scratch_folder()
+            os.chown(folder, 65534, 65534)
+            with Launch(env=env, wrapper=nobody, folder=folder) as run:
+                shot = run.wait_challenge()
+                self.confirm_and_check(run, b"\r\n")
+            return shot.region(0, 0, WIDTH, 24)
+
+        serif = prompt()
+        self.assertTrue(kept.is_file(), "nothing kept")
+        os.chmod(conf.parent / "faces" / "DejaVuSans.ttf", 0o644)
+        later = prompt()
+        kept.unlink()
+        self.assertTrue(later == prompt(), "a later start's prompt is not a first start's")
+        self.assertTrue(later != serif, "still the face kept while the other was unreadable")
+
     def test_a_store_of_faces_that_is_not_whole_or_not_a_file_costs_nothing(self):
         # Whatever lies where the faces are kept, the window is drawn as
         # always, and a file that is not a whole one is put right.
