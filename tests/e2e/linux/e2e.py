@@ -1266,6 +1266,41 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         kept.unlink()
         self.assertEqual(looks(env), changed, "a first start with the setting")
 
+    def test_a_start_with_the_faces_kept_looks_as_a_first_start_at_each_density(self):
+        # The faces kept answer for the density they were found at: a later
+        # start at another one (the desktop's Xft.dpi changed) draws as a
+        # first start there, and so does the one after it, from the faces
+        # kept for both. The window but its random image, with the refresh
+        # button's tooltip (faces no start before had drawn).
+        _, env, kept = home_of_its_own(self)
+
+        def looks(ppi):
+            with desktop_density(ppi), LinuxDriver.Drawn(ppi, env=env) as run:
+                x, y, width, height = geometry(run.window)
+                xdotool("key", "Tab")  # no caret blinking in the field
+                refresh = scaled((210, 131, 33, 32), ppi)
+                xdotool("mousemove", "--window", run.window, refresh[0] + refresh[2] // 2,
+                        refresh[1] + refresh[3] // 2)
+                under = (x, y, width + 200, height + 80)
+                before = screen.grab(under).region(0, height, width + 200, 80)
+                shot = screen.wait_steady(
+                    "the tooltip under the window at %d ppi" % ppi, under,
+                    lambda p: p.region(0, height, width + 200, 80) != before)
+                os.kill(run.pid, signal.SIGTERM)  # a close keeps the faces found as well
+                self.assertEqual(run.wait_exit()[0], 0, "exit code")
+            left, top, w, h = scaled(IMAGE, ppi)
+            pixels = shot.region(0, 0, shot.width, shot.height)
+            for row in range(top, top + h):
+                pixels[row * shot.width + left:row * shot.width + left + w] = [None] * w
+            return pixels
+
+        first = {}
+        for ppi in (96, 144):
+            kept.unlink(missing_ok=True)  # a first start at each
+            first[ppi] = looks(ppi)
+        for ppi in (96, 144, 96):
+            self.assertEqual(looks(ppi), first[ppi], "a later start at %d ppi" % ppi)
+
     def test_a_face_the_user_could_not_read_is_taken_once_it_can_be_read(self):
         # A face fontconfig prefers that the user cannot read is set aside
         # and the next best one kept; once it is made readable (its mode:
