@@ -240,7 +240,7 @@ bool FaceAnswers::Load(const std::string& path) {
   if (!read) return false;
   const std::vector<std::string> environment = face_answers::EnvironmentLines();
   std::size_t env_seen = 0, lines = 0;
-  std::set<std::string> stamped;
+  std::map<std::string, std::string> stamped;  // place: its stamp
   bool ok = true, ended = false;
   int stage = 0;  // the magic, the version, the program, then the rest
   std::size_t start = 0;
@@ -273,7 +273,7 @@ bool FaceAnswers::Load(const std::string& path) {
       std::string stamp = f[2];
       for (std::size_t i = 3; i < f.size(); ++i) stamp += " " + f[i];
       ok = Unescape(f[1], &a) && PlaceStamp(a) == stamp;
-      stamped.insert(a);
+      stamped[a] = stamp;
     } else if (f[0] == "answer" && f.size() == 3) {
       ok = Unescape(f[1], &a) && Unescape(f[2], &b);
       FcPattern* pattern = ok ? FcNameParse(reinterpret_cast<const FcChar8*>(b.c_str())) : nullptr;
@@ -281,7 +281,8 @@ bool FaceAnswers::Load(const std::string& path) {
       ok = pattern && FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch &&
            stamped.count(reinterpret_cast<const char*>(file)) && !answers_.count(a);
       if (ok) {
-        answers_[a] = {b, pattern, reinterpret_cast<const char*>(file)};
+        const std::string path = reinterpret_cast<const char*>(file);
+        answers_[a] = {b, pattern, path, stamped[path]};
       } else if (pattern) {
         FcPatternDestroy(pattern);
       }
@@ -324,10 +325,22 @@ void FaceAnswers::Keep(const std::string& request, const FcPattern* match) {
     return;
   }
   Forget(request);
-  answers_[request] = {reinterpret_cast<const char*>(text), kept,
-                       reinterpret_cast<const char*>(file)};
+  const std::string path = reinterpret_cast<const char*>(file);
+  answers_[request] = {reinterpret_cast<const char*>(text), kept, path, PlaceStamp(path)};
   std::free(text);
   changed_ = true;
+}
+
+void FaceAnswers::StampSetAside(const std::string& file) {
+  set_aside_.emplace(file, PlaceStamp(file));
+}
+
+void FaceAnswers::StampConfiguration() {
+  configuration_.clear();
+  for (std::string& place : face_answers::ConfigurationPaths()) {
+    std::string stamp = PlaceStamp(place);
+    configuration_.emplace_back(std::move(place), std::move(stamp));
+  }
 }
 
 bool FaceAnswers::Save(const std::string& path) const {
@@ -339,16 +352,23 @@ bool FaceAnswers::Save(const std::string& path) const {
   for (const std::string& line : face_answers::EnvironmentLines()) {
     text += "env " + Escape(line) + "\n";
   }
-  std::vector<std::string> places = face_answers::ConfigurationPaths();
-  std::set<std::string> seen(places.begin(), places.end());
+  // Each place as it was when the answers were chosen from it.
+  std::vector<std::pair<std::string, std::string>> places = configuration_;
+  if (places.empty()) {
+    for (const std::string& place : face_answers::ConfigurationPaths()) {
+      places.emplace_back(place, PlaceStamp(place));
+    }
+  }
+  std::set<std::string> seen;
+  for (const auto& [place, stamp] : places) seen.insert(place);
   for (const auto& [request, answer] : answers_) {
-    if (seen.insert(answer.file).second) places.push_back(answer.file);
+    if (seen.insert(answer.file).second) places.emplace_back(answer.file, answer.stamp);
   }
-  for (const std::string& file : set_aside_) {
-    if (seen.insert(file).second) places.push_back(file);
+  for (const auto& [file, stamp] : set_aside_) {
+    if (seen.insert(file).second) places.emplace_back(file, stamp);
   }
-  for (const std::string& place : places) {
-    text += "path " + Escape(place) + " " + PlaceStamp(place) + "\n";
+  for (const auto& [place, stamp] : places) {
+    text += "path " + Escape(place) + " " + stamp + "\n";
   }
   for (const auto& [request, answer] : answers_) {
     text += "answer " + Escape(request) + " " + Escape(answer.text) + "\n";

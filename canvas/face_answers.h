@@ -8,8 +8,8 @@
 // read or a kept face that no longer opens, and fontconfig is asked again.
 #pragma once
 #include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _FcPattern FcPattern;
@@ -46,26 +46,35 @@ class FaceAnswers {
   // A face file fontconfig lists that was set aside as unreadable: stamped
   // with the answers, which were chosen without it, so that once it can be
   // read (its mode changed, not its folder) fontconfig is asked again.
-  void StampSetAside(const std::string& file) { set_aside_.insert(file); }
+  void StampSetAside(const std::string& file);
+  // What fontconfig's configuration was loaded from, as it is now: called
+  // as soon as it is set up. The answers are chosen from that configuration
+  // however long the program runs; a change made meanwhile must not be taken
+  // for what they were chosen from. Without it, Save stamps what it finds.
+  void StampConfiguration();
 
   // Writes the answers to `path` (atomically, private to the user) when some
-  // were found or forgotten since Load, stamped with fontconfig's present
-  // configuration: call only once fontconfig is set up. False when nothing
-  // needed writing or it could not be written (a cache: nothing is lost).
+  // were found or forgotten since Load, stamped with fontconfig's
+  // configuration as StampConfiguration found it (else as it is now: call
+  // only once fontconfig is set up) and each face file as it was when kept.
+  // False when nothing needed writing or it could not be written (a cache:
+  // nothing is lost).
   bool Save(const std::string& path) const;
 
  private:
   struct Answer {
     std::string text;  // the pattern as fontconfig writes a name
     FcPattern* pattern = nullptr;
-    std::string file;  // the face's file, part of the stamp
+    std::string file;   // the face's file, part of the stamp
+    std::string stamp;  // and what stat said of it as the answer was found
   };
   void Clear();
 
   bool in_use_ = false;
   bool changed_ = false;
   std::map<std::string, Answer> answers_;
-  std::set<std::string> set_aside_;
+  std::map<std::string, std::string> set_aside_;                   // file: its stamp
+  std::vector<std::pair<std::string, std::string>> configuration_;  // place: its stamp
 };
 
 // What must be done before fontconfig is asked anything, when an answer is

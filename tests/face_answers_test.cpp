@@ -163,6 +163,35 @@ TEST_F(FaceAnswersTest, AnyChangeToWhatTheAnswerWasChosenFromSetsItAside) {
   }
 }
 
+TEST_F(FaceAnswersTest, AChangeWhileTheProgramRunsIsNotTakenForWhatItsAnswersCameFrom) {
+  // Written at the end, the answers still carry the stamp of what they were
+  // chosen from: the configuration as it was set up, each face as it was kept.
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a user's ~/.fonts.conf made", [&] { Write(root_ / "home" / ".fonts.conf", "<x/>\n"); }},
+      {"the configuration file written",
+       [&] { Write(root_ / "fonts.conf", Read(root_ / "fonts.conf") + "<!-- -->\n"); }},
+      {"the kept face replaced",
+       [&] {
+         fs::remove(root_ / "fonts" / "face.ttf");
+         fs::copy_file(kFace, root_ / "fonts" / "face.ttf");
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    FaceAnswers answers;
+    ASSERT_TRUE(answers.Load(store_.string()));
+    answers.StampConfiguration();
+    FcPattern* match = Match();
+    answers.Keep("another", match);
+    FcPatternDestroy(match);
+    change();
+    ASSERT_TRUE(answers.Save(store_.string()));
+    EXPECT_FALSE(FaceAnswers().Load(store_.string()));
+  }
+}
+
 TEST_F(FaceAnswersTest, AStoreThatIsNotAWholeOneOfOursIsNotTaken) {
   const std::string good = Read(store_);
   ASSERT_EQ(good.back(), '\n');

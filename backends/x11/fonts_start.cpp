@@ -81,6 +81,9 @@ void* SetUp(void* answers_first) {
     // The faces the program's text is drawn with, by the canvas and by Xft
     // (the captions, the field, the boxes), which falls back on "sans".
     result = canvas::DropUnreadableFaces({TFont().Name, "sans"}) ? kDone : kUnreadable;
+    // What every answer from now on is chosen from, as it is now, not as it
+    // is when they are written at the end.
+    canvas::FaceAnswers::Shared().StampConfiguration();
   }
   g_result.store(result, std::memory_order_release);
   const char byte = 1;

@@ -1330,6 +1330,33 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         self.assertTrue(later == prompt(), "a later start's prompt is not a first start's")
         self.assertTrue(later != serif, "still the face kept while the other was unreadable")
 
+    def test_a_font_setting_made_while_the_window_is_open_is_followed_by_the_next_start(self):
+        # The faces are chosen as the program starts; a setting the user
+        # makes while its window is open (here every face a serif one) is
+        # not what they were chosen from, though it is there when they are
+        # written at the end: the next start follows it, as a first start.
+        home, env, kept = home_of_its_own(self)
+        conf = home / ".config" / "fontconfig" / "fonts.conf"
+
+        def prompt(setting_meanwhile=False):
+            with Launch(env=env) as run:
+                shot = run.wait_challenge()
+                if setting_meanwhile:
+                    conf.parent.mkdir(parents=True)
+                    conf.write_text(
+                        '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                        '<fontconfig><match target="pattern"><edit name="family" mode="prepend" '
+                        'binding="strong"><string>DejaVu Serif</string></edit></match>'
+                        "</fontconfig>\n")
+                self.confirm_and_check(run, b"\r\n")
+            return shot.region(0, 0, WIDTH, 24)
+
+        sans = prompt(setting_meanwhile=True)
+        later = prompt()
+        kept.unlink()
+        self.assertTrue(later == prompt(), "the next start's prompt is not a first start's")
+        self.assertTrue(later != sans, "still the faces chosen before the setting")
+
     def test_a_store_of_faces_that_is_not_whole_or_not_a_file_costs_nothing(self):
         # Whatever lies where the faces are kept, the window is drawn as
         # always, and a file that is not a whole one is put right.
