@@ -282,7 +282,7 @@ bool FaceAnswers::Load(const std::string& path) {
            stamped.count(reinterpret_cast<const char*>(file)) && !answers_.count(a);
       if (ok) {
         const std::string path = reinterpret_cast<const char*>(file);
-        answers_[a] = {b, pattern, path, stamped[path]};
+        answers_[a] = {b, pattern, path, stamped[path], true};
       } else if (pattern) {
         FcPatternDestroy(pattern);
       }
@@ -295,7 +295,11 @@ bool FaceAnswers::Load(const std::string& path) {
   }
   // Every variable said, something to take, and nothing after the end.
   ok = ok && ended && start == text.size() && env_seen == environment.size() && !answers_.empty();
-  if (!ok) Clear();
+  if (ok) {
+    loaded_stamp_ = std::move(stamped);
+  } else {
+    Clear();
+  }
   return ok;
 }
 
@@ -345,7 +349,20 @@ void FaceAnswers::StampConfiguration() {
 
 bool FaceAnswers::Save(const std::string& path) const {
   if (!in_use_ || !changed_ || path.empty()) return false;
-  if (answers_.empty()) return ::unlink(path.c_str()) == 0;  // none left to keep
+  // The answers taken from the store were chosen from the configuration it
+  // was stamped with: when fontconfig was set up later (a face they did not
+  // hold) from one changed since, they are not this configuration's.
+  bool loaded_hold = true;
+  for (const auto& [place, stamp] : configuration_) {
+    const auto it = loaded_stamp_.find(place);
+    loaded_hold = loaded_hold && (loaded_stamp_.empty() || (it != loaded_stamp_.end() &&
+                                                            it->second == stamp));
+  }
+  std::vector<const std::pair<const std::string, Answer>*> kept;
+  for (const auto& item : answers_) {
+    if (loaded_hold || !item.second.loaded) kept.push_back(&item);
+  }
+  if (kept.empty()) return ::unlink(path.c_str()) == 0;  // none left to keep
   std::string text = std::string(kMagic) + "\n";
   text += "fontconfig " + std::to_string(FcGetVersion()) + "\n";
   text += "program " + Escape(program_invocation_short_name) + "\n";
@@ -361,7 +378,8 @@ bool FaceAnswers::Save(const std::string& path) const {
   }
   std::set<std::string> seen;
   for (const auto& [place, stamp] : places) seen.insert(place);
-  for (const auto& [request, answer] : answers_) {
+  for (const auto* item : kept) {
+    const Answer& answer = item->second;
     if (seen.insert(answer.file).second) places.emplace_back(answer.file, answer.stamp);
   }
   for (const auto& [file, stamp] : set_aside_) {
@@ -370,8 +388,8 @@ bool FaceAnswers::Save(const std::string& path) const {
   for (const auto& [place, stamp] : places) {
     text += "path " + Escape(place) + " " + stamp + "\n";
   }
-  for (const auto& [request, answer] : answers_) {
-    text += "answer " + Escape(request) + " " + Escape(answer.text) + "\n";
+  for (const auto* item : kept) {
+    text += "answer " + Escape(item->first) + " " + Escape(item->second.text) + "\n";
   }
   text += "end " + std::to_string(std::count(text.begin(), text.end(), '\n')) + "\n";
   // A whole file or none: written aside, then put in the store's place.

@@ -67,6 +67,7 @@ class FaceAnswers {
     FcPattern* pattern = nullptr;
     std::string file;   // the face's file, part of the stamp
     std::string stamp;  // and what stat said of it as the answer was found
+    bool loaded = false;  // taken from the store, not found by this start
   };
   void Clear();
 
@@ -75,6 +76,7 @@ class FaceAnswers {
   std::map<std::string, Answer> answers_;
   std::map<std::string, std::string> set_aside_;                   // file: its stamp
   std::vector<std::pair<std::string, std::string>> configuration_;  // place: its stamp
+  std::map<std::string, std::string> loaded_stamp_;  // the store's, when Load took it
 };
 
 // What must be done before fontconfig is asked anything, when an answer is

@@ -190,6 +190,22 @@ TEST_F(FaceAnswersTest, AChangeWhileTheProgramRunsIsNotTakenForWhatItsAnswersCam
     ASSERT_TRUE(answers.Save(store_.string()));
     EXPECT_FALSE(FaceAnswers().Load(store_.string()));
   }
+  // Set up only after a change (for a face the store did not hold): what
+  // the store held is not written back with the new stamp, the new face is.
+  TearDown();
+  SetUp();
+  FaceAnswers answers;
+  ASSERT_TRUE(answers.Load(store_.string()));
+  Write(root_ / "home" / ".fonts.conf", "<x/>\n");
+  answers.StampConfiguration();
+  FcPattern* match = Match();
+  answers.Keep("another", match);
+  FcPatternDestroy(match);
+  ASSERT_TRUE(answers.Save(store_.string()));
+  FaceAnswers later;
+  ASSERT_TRUE(later.Load(store_.string()));
+  EXPECT_FALSE(later.Holds(kRequest));
+  EXPECT_TRUE(later.Holds("another"));
 }
 
 TEST_F(FaceAnswersTest, AStoreThatIsNotAWholeOneOfOursIsNotTaken) {

@@ -1338,24 +1338,39 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
         home, env, kept = home_of_its_own(self)
         conf = home / ".config" / "fontconfig" / "fonts.conf"
 
-        def prompt(setting_meanwhile=False):
+        def prompt(setting_meanwhile=False, box=False):
             with Launch(env=env) as run:
                 shot = run.wait_challenge()
                 if setting_meanwhile:
-                    conf.parent.mkdir(parents=True)
+                    conf.parent.mkdir(parents=True, exist_ok=True)
                     conf.write_text(
                         '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
                         '<fontconfig><match target="pattern"><edit name="family" mode="prepend" '
                         'binding="strong"><string>DejaVu Serif</string></edit></match>'
                         "</fontconfig>\n")
+                if box:  # its face not kept: fontconfig set up now, with the setting
+                    # (Its text in another face than the suite's other boxes: not compared.)
+                    answer = run.leave_answer(b"old\r\n", read_only=True)
+                    run.click(CONFIRM)
+                    self.wait_box_drawn(wait_for("the error box",
+                                                 lambda: (error_boxes(run) or [None])[0]))
+                    xdotool("key", "Return")
+                    wait_for("the box to close", lambda: not error_boxes(run))
+                    os.chmod(answer, 0o644)
                 self.confirm_and_check(run, b"\r\n")
             return shot.region(0, 0, WIDTH, 24)
 
-        sans = prompt(setting_meanwhile=True)
-        later = prompt()
-        kept.unlink()
-        self.assertTrue(later == prompt(), "the next start's prompt is not a first start's")
-        self.assertTrue(later != sans, "still the faces chosen before the setting")
+        for what in ("a first start", "a later one that sets fontconfig up for the error box"):
+            with self.subTest(what):
+                kept.unlink(missing_ok=True)
+                conf.unlink(missing_ok=True)
+                if what != "a first start":
+                    prompt()
+                sans = prompt(setting_meanwhile=True, box=what != "a first start")
+                later = prompt()
+                kept.unlink()
+                self.assertTrue(later == prompt(), "the next start's prompt is not a first start's")
+                self.assertTrue(later != sans, "still the faces chosen before the setting")
 
     def test_a_store_of_faces_that_is_not_whole_or_not_a_file_costs_nothing(self):
         # Whatever lies where the faces are kept, the window is drawn as
