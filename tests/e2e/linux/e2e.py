@@ -653,6 +653,13 @@ def run_to_its_end(case, line, env=None, timeout=15, window_expected=True):
     return code, shell.stderr.read().decode(errors="replace").splitlines(), showed
 
 
+# A user's fontconfig settings that make every face asked for a serif one.
+EVERY_FACE_SERIF = (
+    '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
+    '<match target="pattern"><edit name="family" mode="prepend" binding="strong">'
+    "<string>DejaVu Serif</string></edit></match></fontconfig>\n")
+
+
 def home_of_its_own(case):
     """A fresh home and an environment with it alone (no XDG folders, no
     fontconfig settings of the run's), and where the faces are kept in it."""
@@ -1256,10 +1263,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
 
         serif = home / ".config" / "fontconfig"
         serif.mkdir(parents=True)
-        (serif / "fonts.conf").write_text(
-            '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
-            '<match target="pattern"><edit name="family" mode="prepend" binding="strong">'
-            "<string>DejaVu Serif</string></edit></match></fontconfig>\n")
+        (serif / "fonts.conf").write_text(EVERY_FACE_SERIF)
         changed = looks(env)
         self.assertNotEqual(changed[0], first[0], "the prompt after the user's setting")
         self.assertNotEqual(changed[1], first[1], "the field after the user's setting")
@@ -1343,11 +1347,7 @@ class WindowManagerCases(shared_cases.SharedCases, LinuxCase):
                 shot = run.wait_challenge()
                 if setting_meanwhile:
                     conf.parent.mkdir(parents=True, exist_ok=True)
-                    conf.write_text(
-                        '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
-                        '<fontconfig><match target="pattern"><edit name="family" mode="prepend" '
-                        'binding="strong"><string>DejaVu Serif</string></edit></match>'
-                        "</fontconfig>\n")
+                    conf.write_text(EVERY_FACE_SERIF)
                 if box:  # its face not kept: fontconfig set up now, with the setting
                     # (Its text in another face than the suite's other boxes: not compared.)
                     answer = run.leave_answer(b"old\r\n", read_only=True)
