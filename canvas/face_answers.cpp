@@ -316,11 +316,21 @@ void FaceAnswers::Forget(const std::string& request) {
   changed_ = true;
 }
 
-void FaceAnswers::Keep(const std::string& request, const FcPattern* match) {
+void FaceAnswers::Keep(const std::string& request, const FcPattern* match,
+                       std::initializer_list<const char*> only) {
   if (!in_use_ || !match) return;
-  FcPattern* kept = FcPatternDuplicate(match);
+  FcPattern* kept = nullptr;
+  if (only.size() == 0) {
+    if ((kept = FcPatternDuplicate(match))) {
+      for (const char* object : kUnread) FcPatternDel(kept, object);
+    }
+  } else if (FcObjectSet* objects = FcObjectSetCreate()) {
+    FcObjectSetAdd(objects, FC_FILE);
+    for (const char* object : only) FcObjectSetAdd(objects, object);
+    kept = FcPatternFilter(const_cast<FcPattern*>(match), objects);
+    FcObjectSetDestroy(objects);
+  }
   if (!kept) return;
-  for (const char* object : kUnread) FcPatternDel(kept, object);
   FcChar8* text = FcNameUnparse(kept);
   FcChar8* file = nullptr;
   if (!text || FcPatternGetString(kept, FC_FILE, 0, &file) != FcResultMatch) {
@@ -352,12 +362,12 @@ bool FaceAnswers::Save(const std::string& path) const {
   // The answers taken from the store were chosen from the configuration it
   // was stamped with: when fontconfig was set up later (a face they did not
   // hold) from one changed since, they are not this configuration's.
-  bool loaded_hold = true;
-  for (const auto& [place, stamp] : configuration_) {
-    const auto it = loaded_stamp_.find(place);
-    loaded_hold = loaded_hold && (loaded_stamp_.empty() || (it != loaded_stamp_.end() &&
-                                                            it->second == stamp));
-  }
+  const bool loaded_hold =
+      loaded_stamp_.empty() ||
+      std::all_of(configuration_.begin(), configuration_.end(), [this](const auto& place) {
+        const auto it = loaded_stamp_.find(place.first);
+        return it != loaded_stamp_.end() && it->second == place.second;
+      });
   std::vector<const std::pair<const std::string, Answer>*> kept;
   for (const auto& item : answers_) {
     if (loaded_hold || !item.second.loaded) kept.push_back(&item);

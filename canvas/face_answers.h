@@ -7,6 +7,7 @@
 // the memory the program would hold). Any difference, a file that cannot be
 // read or a kept face that no longer opens, and fontconfig is asked again.
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,8 +41,10 @@ class FaceAnswers {
   // A kept answer that did not serve (its face would not open): asked again.
   void Forget(const std::string& request);
   // fontconfig's answer `match` for `request`, kept without the elements no
-  // drawing reads (the languages, the names in other languages).
-  void Keep(const std::string& request, const FcPattern* match);
+  // drawing reads (the languages, the names in other languages); with
+  // `only`, just those elements (the file is always kept).
+  void Keep(const std::string& request, const FcPattern* match,
+            std::initializer_list<const char*> only = {});
 
   // A face file fontconfig lists that was set aside as unreadable: stamped
   // with the answers, which were chosen without it, so that once it can be

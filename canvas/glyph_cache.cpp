@@ -79,15 +79,18 @@ bool MatchFont(const std::string& family, TFontStyles style, std::string* path, 
   if (!match) {
     if (kept && !FontconfigReady()) return false;
     match = AskFontconfig(family, style);
+    // The canvas opens the file itself: the file and the face's index are
+    // all it reads of an answer (a character set would be most of the
+    // store, and of reading it at the next start).
     if (kept && match) {
-      answers.Keep(Request(family, style), match);
+      answers.Keep(Request(family, style), match, {FC_INDEX});
       // Every style of the family while fontconfig is at hand: the image
       // draws a few of them at random, and one not kept would have a later
       // start set fontconfig up for it.
       for (TFontStyles other : kStyles) {
         if (answers.Holds(Request(family, other))) continue;
         if (FcPattern* answer = AskFontconfig(family, other)) {
-          answers.Keep(Request(family, other), answer);
+          answers.Keep(Request(family, other), answer, {FC_INDEX});
           FcPatternDestroy(answer);
         }
       }

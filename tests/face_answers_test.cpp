@@ -129,6 +129,21 @@ TEST_F(FaceAnswersTest, AnAnswerComesBackWholeWhileNothingChanged) {
   EXPECT_FALSE(none_left.Load(store_.string()));
 }
 
+TEST_F(FaceAnswersTest, AnAnswerKeptWithOnlySomeElementsComesBackWithThoseAndTheFile) {
+  FaceAnswers answers;
+  ASSERT_TRUE(answers.Load(store_.string()));
+  FcPattern* match = Match();
+  answers.Keep("canvas", match, {FC_INDEX});
+  FcPatternDestroy(match);
+  ASSERT_TRUE(answers.Save(store_.string()));
+  FaceAnswers reread;
+  ASSERT_TRUE(reread.Load(store_.string()));
+  FcPattern* slim = reread.Find("canvas");
+  ASSERT_NE(slim, nullptr);
+  EXPECT_EQ(Unparsed(slim), ":file=" + (root_ / "fonts" / "face.ttf").string() + ":index=0");
+  FcPatternDestroy(slim);
+}
+
 TEST_F(FaceAnswersTest, AnyChangeToWhatTheAnswerWasChosenFromSetsItAside) {
   const fs::path home = root_ / "home";
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
