@@ -82,9 +82,10 @@ Face Faces::Get(const std::string& family, TFontStyles style, int pixels) {
       XftResult result{};
       FcPattern* match = XftFontMatch(state_.display, state_.screen, pattern, &result);
       FcPatternDestroy(pattern);
-      if (match) answers.Keep(request, match);
-      if (match) it->second = XftFontOpenPattern(state_.display, match);
-      if (match && !it->second) FcPatternDestroy(match);
+      if (match) {
+        answers.Keep(request, match);
+        if (!(it->second = XftFontOpenPattern(state_.display, match))) FcPatternDestroy(match);
+      }
     }
   }
   Face face;
